@@ -3,6 +3,7 @@
 #include "Refusal.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <tesseract/baseapi.h>
@@ -16,15 +17,27 @@ namespace lumeno {
 class TesseractEngine
 {
 public:
+    // When recognition gives up: at the deadline, or as soon as `cancelled` turns true.
+    struct Stop
+    {
+        std::chrono::steady_clock::time_point deadline;
+        const std::atomic<bool> *cancelled = nullptr;
+    };
+    // Recognition gave up before the end, as the Stop asked.
+    struct Stopped
+    {
+    };
+    using Outcome = std::variant<QString, Stopped, Refusal>;
+
     // Loads the models; a Refusal says why they could not be loaded.
     static std::variant<std::unique_ptr<TesseractEngine>, Refusal> create(const QString &tessdata,
                                                                           const QString &models);
 
-    // The image must be 8-bit grey or 32-bit colour. Recognition stops when the deadline passes,
-    // and then the result is a refusal rather than the words found so far.
-    OrRefusal<QString> recognise(Pix *image, std::chrono::milliseconds deadline);
+    // Reads the image as one block of lines. It must be 8-bit grey or 32-bit colour, dark text
+    // on a light background. The words found before a stop are dropped, not returned.
+    Outcome recognise(Pix *image, const Stop &stop);
 
-    // Keeps the line breaks; drops blanks at the end of each line and blank lines at the end.
+    // Keeps the line breaks; drops blanks at the end of each line and blank lines at both ends.
     static QString tidy(const char *utf8);
 
     TesseractEngine(const TesseractEngine &) = delete;
