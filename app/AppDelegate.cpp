@@ -43,7 +43,8 @@ void bringToFront(QWidget *window)
 AppDelegate::Environment AppDelegate::Environment::system()
 {
     return {[](const QUrl &url) { QDesktopServices::openUrl(url); },
-            &QSystemTrayIcon::isSystemTrayAvailable};
+            &QSystemTrayIcon::isSystemTrayAvailable,
+            [](const QSystemTrayIcon &icon) { return icon.geometry(); }};
 }
 
 AppDelegate::AppDelegate(GlobalHotKey &hotKey, UserDefaults &defaults, LumenoObject &lumenoObject,
@@ -58,6 +59,16 @@ AppDelegate::AppDelegate(GlobalHotKey &hotKey, UserDefaults &defaults, LumenoObj
     m_timer.setInterval(kFirstRunDelayMs);
     connect(&m_timer, &QTimer::timeout, this, &AppDelegate::showMainPopover);
     connect(&m_hotKey, &GlobalHotKey::pressed, this, &AppDelegate::hotKeyEventHandler);
+    connect(&m_hotKey, &GlobalHotKey::refused, this, &AppDelegate::hotKeyRefused);
+}
+
+void AppDelegate::hotKeyRefused(quintptr ref, const QString &why)
+{
+    // A desktop that answers later refused the registration held: as if it had refused at once.
+    if (m_lumenoObject.currentHotKeyRef() != ref)
+        return;
+    m_lumenoObject.setCurrentHotKeyRef(std::nullopt);
+    printNotRegistered(why);
 }
 
 void AppDelegate::hotKeyEventHandler(quint32 id)
@@ -124,9 +135,14 @@ void AppDelegate::registerHotKeyNow()
         m_hotKey.registerHotKey(m_lumenoObject.keyCode(), modifiers, kHotKeyId);
     m_lumenoObject.setCurrentHotKeyRef(registration.ref);
     if (!registration.ref)
-        printLine(QStringLiteral("Hot key %1 not registered: %2")
-                      .arg(GlobalHotKey::displayName(m_lumenoObject.keyCode(), modifiers),
-                           registration.why));
+        printNotRegistered(registration.why);
+}
+
+void AppDelegate::printNotRegistered(const QString &why) const
+{
+    const quint32 modifiers = carbonModifiersFromShortcut(m_lumenoObject.hotKey());
+    printLine(QStringLiteral("Hot key %1 not registered: %2")
+                  .arg(GlobalHotKey::displayName(m_lumenoObject.keyCode(), modifiers), why));
 }
 
 void AppDelegate::registerHotkey()
@@ -239,9 +255,11 @@ void AppDelegate::lumenoOCRView(const Notification &notification)
 
 QRect AppDelegate::popoverAnchor() const
 {
-    // Without a tray host, or before it has placed the icon, the geometry is empty or at 0,0.
-    const QRect icon = m_statusBarItem ? m_statusBarItem->geometry() : QRect();
-    return icon.topLeft().isNull() ? QRect() : icon;
+    // Without a tray host the geometry is empty, and the popover takes the screen's corner. An
+    // icon may really sit at 0,0 (a panel in the top-left corner); the 0,0 an icon reports in the
+    // first milliseconds after its show, before the tray host places it, is long gone by the
+    // time a popover comes: the first-run hint waits half a second, a result a whole capture.
+    return m_statusBarItem ? m_environment.trayIconGeometry(*m_statusBarItem) : QRect();
 }
 
 void AppDelegate::showMainPopover()

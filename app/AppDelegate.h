@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -43,6 +44,8 @@ public:
         std::function<void(const QUrl &)> openUrl;
         // Whether a tray host shows the icon: the first-run hint hangs from it or not at all.
         std::function<bool()> trayAvailable;
+        // Where the tray host shows the icon (global, y down); empty where it shows none.
+        std::function<QRect(const QSystemTrayIcon &)> trayIconGeometry;
 
         static Environment system();
     };
@@ -96,7 +99,10 @@ public:
 private:
     // A registered shortcut was pressed: the one of the program starts a capture.
     void hotKeyEventHandler(quint32 id);
+    // ref: a GlobalHotKey::Ref.
+    void hotKeyRefused(quintptr ref, const QString &why);
     void registerHotKeyNow();
+    void printNotRegistered(const QString &why) const;
     void updateKeyEquivalent();
     void menuWillOpen();
     void openLink(const char *address);

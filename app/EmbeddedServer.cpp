@@ -1,6 +1,7 @@
 #include "EmbeddedServer.h"
 
 #include "Endpoints.h"
+#include "StandardOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +39,9 @@ EmbeddedServer::EmbeddedServer(QObject *parent) : QObject(parent)
     // Runs in the child before exec: the kernel ends the server when the program dies without
     // reaching stop() (killed, crashed).
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    connect(&m_process, &QProcess::finished, this, &EmbeddedServer::childEnded);
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, &EmbeddedServer::restart);
 }
 
 EmbeddedServer::~EmbeddedServer()
@@ -77,17 +81,60 @@ Result EmbeddedServer::start(const QUrl &address, const QString &program)
         return {true, {}};
     if (program.isEmpty())
         return {false, kProgramName + QStringLiteral(" was not found")};
+    m_address = address;
+    m_program = program;
+    m_stopping = false;
+    return launch();
+}
+
+Result EmbeddedServer::launch()
+{
     // One user waits for one capture at a time: every core may read its lines.
-    m_process.start(program, {QStringLiteral("--host"), host, QStringLiteral("--port"),
-                              QString::number(port), QStringLiteral("--workers-per-request"),
-                              QString::number(QThread::idealThreadCount())});
+    m_process.start(m_program,
+                    {QStringLiteral("--host"), m_address.host(), QStringLiteral("--port"),
+                     QString::number(m_address.port()), QStringLiteral("--workers-per-request"),
+                     QString::number(QThread::idealThreadCount())});
     if (!m_process.waitForStarted(kStartTimeoutMs))
         return {false, QStringLiteral("%1 could not be started").arg(kProgramName)};
+    m_running.start();
     return {true, {}};
+}
+
+void EmbeddedServer::childEnded(int exitCode, QProcess::ExitStatus status)
+{
+    if (m_stopping)
+        return;
+    // A crash and the kernel's memory killer both end it by a signal.
+    scheduleRestart(status == QProcess::CrashExit
+                        ? QStringLiteral("ended by a signal")
+                        : QStringLiteral("exited with status %1").arg(exitCode),
+                    std::chrono::milliseconds(m_running.elapsed()));
+}
+
+void EmbeddedServer::scheduleRestart(const QString &what, std::chrono::milliseconds ranFor)
+{
+    const std::chrono::milliseconds delay = m_backoff.nextDelay(ranFor);
+    printLine(QStringLiteral("The local OCR server %1; starting it again%2")
+                  .arg(what, delay.count() == 0
+                                 ? QString()
+                                 : QStringLiteral(" in %1 s").arg(delay.count() / 1000)));
+    m_restartTimer.start(delay);
+}
+
+void EmbeddedServer::restart()
+{
+    // Something else may have taken the address meanwhile; then there is nothing to serve.
+    if (answers(m_address.host(), quint16(m_address.port())))
+        return;
+    if (const Result started = launch(); !started)
+        scheduleRestart(QStringLiteral("did not start: %1").arg(started.why),
+                        std::chrono::milliseconds(0));
 }
 
 void EmbeddedServer::stop()
 {
+    m_stopping = true;
+    m_restartTimer.stop();
     if (!isRunning())
         return;
     m_process.terminate();

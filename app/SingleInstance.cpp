@@ -1,7 +1,8 @@
 #include "SingleInstance.h"
 
 #include <QDir>
-#include <unistd.h>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace lumeno {
 
@@ -13,6 +14,10 @@ SingleInstance::SingleInstance(const QString &lockPath) : m_lock(lockPath)
 
 Result SingleInstance::acquire()
 {
+    if (m_lock.fileName().isEmpty())
+        return {false, QStringLiteral("Lumeno OCR has no private runtime folder for its lock: "
+                                      "$XDG_RUNTIME_DIR must be a folder of the user's own with "
+                                      "mode 0700.")};
     if (m_lock.tryLock(0))
         return {true, {}};
     if (m_lock.error() == QLockFile::LockFailedError)
@@ -20,12 +25,20 @@ Result SingleInstance::acquire()
     return {false, QStringLiteral("The lock file %1 cannot be written.").arg(m_lock.fileName())};
 }
 
+QString SingleInstance::pathBeside(const QString &name) const
+{
+    if (m_lock.fileName().isEmpty())
+        return {};
+    return QFileInfo(m_lock.fileName()).dir().filePath(name);
+}
+
 QString SingleInstance::defaultLockPath()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).filePath(QStringLiteral("lumeno-ocr.lock"));
-    return QDir::temp().filePath(QStringLiteral("lumeno-ocr-%1.lock").arg(getuid()));
+    // Qt checks the folder's owner and mode, and says in a line of its own what is wrong.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    return QDir(runtime).filePath(QStringLiteral("lumeno-ocr.lock"));
 }
 
 } // namespace lumeno

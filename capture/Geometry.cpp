@@ -172,6 +172,12 @@ QRect wholePixelsInside(const QRectF &widget)
     return QRect(left, top, right - left, bottom - top);
 }
 
+Point widgetToGlobal(QPointF widget, const Rect &screenFrame)
+{
+    return {screenFrame.minX() + std::floor(widget.x()),
+            screenFrame.maxY() - std::floor(widget.y()) - 1};
+}
+
 } // namespace geometry
 
 } // namespace lumeno

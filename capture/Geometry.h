@@ -77,6 +77,10 @@ Rect globalToPanel(const Rect &global, const Rect &screenFrame);
 // Panel (y up) -> widget (y down) of a panel panelHeight points tall.
 QRectF panelToWidget(const Rect &panel, double panelHeight);
 Point panelToWidget(Point panel, double panelHeight);
+// A mouse position in the widget pixels of the panel of the screen whose global frame is
+// screenFrame -> the global point whose 1 x 1 square covers the pixel it is in, as the desktop's
+// own mouse location gives it. Works beyond the panel's edges too (a drag held by the panel).
+Point widgetToGlobal(QPointF widget, const Rect &screenFrame);
 // Panel points -> the device pixels of a grab with the given ratio, outward to whole pixels so a
 // fractional ratio never loses an edge row.
 QRect panelToImage(const Rect &panel, double panelHeight, double devicePixelRatio);

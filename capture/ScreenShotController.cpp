@@ -48,10 +48,9 @@ Rect ScreenShotController::panelFrame() const
     return m_window ? Rect::fromQt(m_screen.frame) : Rect{};
 }
 
-Point ScreenShotController::mouseLocation() const
+std::optional<Point> ScreenShotController::mouseLocation() const
 {
-    const QPointF p = m_manager.desktop().mouseLocation();
-    return {p.x(), p.y()};
+    return m_manager.mouse().location();
 }
 
 void ScreenShotController::captureScreenImages(const std::optional<QImage> &grab)
@@ -75,6 +74,12 @@ void ScreenShotController::beginCapture(const std::optional<QImage> &grab)
     NotificationCenter::defaultCenter().addObserver(
         this, kNotifyMouseLocationChange,
         [this](const Notification &notification) { onNotifyMouseChange(notification); });
+    // Where the panels tell the position, the one the pointer left gets no event of its own.
+    connect(&m_manager.mouse(), &CaptureMouse::moved, this, [this](Point from, Point to) {
+        const Rect frame = Rect::fromQt(m_screen.frame);
+        if (frame.contains(from) && !frame.contains(to))
+            onMouseMoved(1);
+    });
     showWindow();
     highlightWindowUnderMouse();
 }
@@ -89,9 +94,15 @@ void ScreenShotController::highlightWindowUnderMouse()
 {
     if (!m_window)
         return;
-    const Point mouse = mouseLocation();
+    const std::optional<Point> known = mouseLocation();
     const Rect screen = Rect::fromQt(m_screen.frame);
     m_selection.captureWindowRect = screen;
+    if (!known) {
+        // Nothing is highlighted before the pointer has shown where it is.
+        redrawSelection(std::nullopt);
+        return;
+    }
+    const Point mouse = *known;
     const double screenArea = screen.width * screen.height;
     const QList<DesktopScreen> screens = m_manager.desktop().screens();
     for (const DesktopWindow &entry : m_manager.arrayRect()) {
@@ -140,7 +151,9 @@ void ScreenShotController::redrawSelection(std::optional<QImage> image)
                                                                     Rect::fromQt(m_screen.frame))
                                           : Rect{};
             v->setSelection(image, drawing);
-            m_lastRect = clipped;
+            // A cleared view shows no selection: the same one must reach it again when the mouse
+            // comes back.
+            m_lastRect = image ? clipped : Rect{};
         },
         Qt::QueuedConnection);
 }
@@ -157,12 +170,15 @@ void ScreenShotController::onNotifyMouseChange(const Notification &notification)
         return;
     if (!m_window || !m_window->isVisible())
         return;
-    if (!Rect::fromQt(m_screen.frame).contains(mouseLocation()))
+    const std::optional<Point> mouse = mouseLocation();
+    if (!mouse || !Rect::fromQt(m_screen.frame).contains(*mouse))
         return;
     QMetaObject::invokeMethod(
         this,
         [self = QPointer<ScreenShotController>(this)] {
-            if (!self)
+            // A press or a release may have come first: a capture no longer highlighting keeps
+            // its panels as they are, and a confirmed one never shows one again.
+            if (!self || self->m_manager.captureState() != CaptureState::highlight)
                 return;
             self->showWindow();
             self->highlightWindowUnderMouse();
@@ -177,7 +193,11 @@ void ScreenShotController::onMouseDown(int clickCount)
         confirmCapture();
         state = m_manager.captureState();
     }
-    const Point mouse = mouseLocation();
+    // The panel reports its press before it hands it on, so the position is known here.
+    const std::optional<Point> known = mouseLocation();
+    if (!known)
+        return;
+    const Point mouse = *known;
     ScreenShotView *v = view();
     if (state == CaptureState::adjust) {
         m_selection.beginAdjust(mouse);
@@ -199,7 +219,10 @@ void ScreenShotController::onMouseDown(int clickCount)
 void ScreenShotController::onMouseDragged(int)
 {
     const CaptureState state = m_manager.captureState();
-    const Point mouse = mouseLocation();
+    const std::optional<Point> known = mouseLocation();
+    if (!known)
+        return;
+    const Point mouse = *known;
     if (state == CaptureState::firstMouseDown || state == CaptureState::readyAdjust) {
         m_manager.setCaptureState(CaptureState::readyAdjust);
         m_selection.dragNewSelection(mouse, panelFrame());
@@ -224,8 +247,10 @@ void ScreenShotController::onMouseUp(int)
         if (v)
             v->setNeedsDisplay();
     }
+    const std::optional<Point> mouse = mouseLocation();
     if (state == CaptureState::edit) {
-        m_annotationStroke.mouseUp(mouseLocation(), pathView());
+        if (mouse)
+            m_annotationStroke.mouseUp(*mouse, pathView());
     } else if (v) {
         v->showToolkit();
         v->hideSizeTip();
@@ -259,7 +284,8 @@ void ScreenShotController::confirmCapture()
     const QRect pixels = geometry::panelToImage(geometry::globalToPanel(crop, frame), frame.height,
                                                 m_originImage->devicePixelRatio());
     m_manager.confirmCapture(*m_originImage, pixels);
-    if (m_window)
+    // A confirmation under way orders the panels out as the desktop needs it.
+    if (m_window && !m_manager.isConfirming())
         m_window->orderOut();
 }
 

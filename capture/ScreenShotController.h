@@ -61,7 +61,8 @@ private:
     void captureScreenImages(const std::optional<QImage> &grab);
     // Global frame of the panel; the zero rectangle without one.
     Rect panelFrame() const;
-    Point mouseLocation() const;
+    // Global points; nothing while neither the desktop nor a panel has told it.
+    std::optional<Point> mouseLocation() const;
     ScreenShotView *view() const;
     DrawPathView *pathView() const;
     void showWindow();
@@ -72,7 +73,7 @@ private:
     std::optional<QImage> m_originImage;
     Selection m_selection;
     AnnotationStroke m_annotationStroke;
-    // The clipped selection last handed to the view.
+    // The clipped selection last shown by the view; zero while it shows none.
     Rect m_lastRect;
 };
 

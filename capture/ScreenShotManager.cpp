@@ -30,8 +30,9 @@ ScreenShotManager::ScreenShotManager(std::unique_ptr<Desktop> desktop) : ScreenS
     m_ownDesktop = std::move(desktop);
 }
 
-ScreenShotManager::ScreenShotManager(Desktop &desktop, QObject *parent)
-    : QObject(parent), m_desktop(desktop)
+ScreenShotManager::ScreenShotManager(Desktop &desktop, PanelRoad road, QObject *parent)
+    : QObject(parent), m_desktop(desktop), m_panelRoad(road),
+      m_mouse(desktop, road == PanelRoad::wayland)
 {
     connect(&m_desktop, &Desktop::activeSpaceChanged, this, &ScreenShotManager::screenChanged);
     connect(&m_desktop, &Desktop::screenParametersChanged, this, &ScreenShotManager::screenChanged);
@@ -60,15 +61,55 @@ void ScreenShotManager::startCapture()
         return;
     m_isWorking = true;
     ++m_captureNumber;
+    // The desktop takes one grab at a time: a capture cancelled while its grab was awaited leaves
+    // it out, and this one asks when it is back.
+    if (!m_grabAwaited)
+        requestGrab();
+}
+
+void ScreenShotManager::requestGrab()
+{
     // Both are read before any panel of this capture exists, so neither shows a panel.
-    m_arrayRect = m_desktop.windowList();
+    WindowList windows = m_desktop.windowList();
+    m_arrayRect = std::move(windows.windows);
+    if (!windows.unavailable.isEmpty() && !m_saidWindowListUnavailable) {
+        m_saidWindowListUnavailable = true;
+        printLine(windows.unavailable);
+    }
     const QList<DesktopScreen> screens = m_desktop.screens();
+    m_grabAwaited = true;
     // Every screen is grabbed before the first panel is shown: without a compositor a panel
     // is opaque and would end up in the next screen's grab.
-    std::vector<std::optional<QImage>> grabs;
-    for (const DesktopScreen &screen : screens)
-        grabs.push_back(m_desktop.grabScreen(screen));
+    m_desktop.grabScreens(screens, [self = QPointer<ScreenShotManager>(this), screens,
+                                    capture = m_captureNumber](DesktopGrab grab) {
+        if (self)
+            self->grabArrived(screens, capture, std::move(grab));
+    });
+}
 
+void ScreenShotManager::grabArrived(const QList<DesktopScreen> &screens, quint64 capture,
+                                    DesktopGrab grab)
+{
+    m_grabAwaited = false;
+    if (!m_isWorking)
+        return;
+    if (capture != m_captureNumber) {
+        // The capture that asked was cancelled meanwhile; a newer one waits for a grab of its own.
+        requestGrab();
+        return;
+    }
+    if (grab.images.size() != size_t(screens.size())) {
+        printLine(QStringLiteral("no screenshot: ") + grab.why);
+        endCapture(std::nullopt);
+        return;
+    }
+    openPanels(screens, grab.images);
+}
+
+void ScreenShotManager::openPanels(const QList<DesktopScreen> &screens,
+                                   const std::vector<std::optional<QImage>> &grabs)
+{
+    m_mouse.begin();
     for (qsizetype i = 0; i < screens.size(); ++i) {
         auto *controller = new ScreenShotController(*this, screens[i]);
         controller->setWindow(std::make_unique<ScreenShotWindow>(*this, screens[i]));
@@ -115,15 +156,17 @@ void ScreenShotManager::confirmCapture(QImage grab, const QRect &pixels)
     if (!m_isWorking || m_isConfirming)
         return;
     m_isConfirming = true;
-    // The release needs nothing more of the panels; the JPEG round trip of a 4K screen takes
-    // longer than a frame.
-    orderOutPanels();
-    // Only the image in the making needs a grab now: the other screens' memory goes back at
-    // once, and this screen's grab is left to the round trip alone, which decodes a large crop
-    // into it and lets it go before decoding a small one.
-    for (const auto &controller : m_windowControllerArray) {
-        if (controller)
-            controller->releaseScreenImages();
+    if (m_panelRoad == PanelRoad::x11) {
+        // The release needs nothing more of the panels; the JPEG round trip of a 4K screen takes
+        // longer than a frame.
+        orderOutPanels();
+        // Only the image in the making needs a grab now: the other screens' memory goes back at
+        // once, and this screen's grab is left to the round trip alone, which decodes a large
+        // crop into it and lets it go before decoding a small one.
+        for (const auto &controller : m_windowControllerArray) {
+            if (controller)
+                controller->releaseScreenImages();
+        }
     }
     // A watcher's signal always comes through the event loop, even for work that is done before
     // it is watched, so the capture never ends inside the release that confirmed it.
@@ -150,7 +193,8 @@ void ScreenShotManager::screenChanged(const QVariantMap &userInfo)
     const QByteArray text =
         QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson(QJsonDocument::Compact);
     printLine(QStringLiteral("--space changed-- ") + QString::fromUtf8(text));
-    if (m_isWorking)
+    // The user has taken the picture once it is confirmed; the desktop it came from may change.
+    if (m_isWorking && !m_isConfirming)
         endCapture(std::nullopt);
 }
 

@@ -74,15 +74,15 @@ void ScreenShotView::showToolkit() const
 
 void ScreenShotView::showSizeTip()
 {
-    if (!m_drawingRect || !m_annotation.tipView)
+    const std::optional<Point> mouse = m_manager.mouse().location();
+    if (!m_drawingRect || !m_annotation.tipView || !mouse)
         return;
     const Rect s = clippedDrawingRect();
     m_annotation.tipView->setText(QStringLiteral("%1X%2").arg(int(s.width)).arg(int(s.height)));
     // The label sits at the mouse, pulled back inside the panel near its top and right edges.
-    const QPointF globalMouse = m_manager.desktop().mouseLocation();
     const Rect &f = m_screenFrame;
-    const double px = globalMouse.x() > f.maxX() - 100 ? globalMouse.x() - 100 : globalMouse.x();
-    const double py = globalMouse.y() > f.maxY() - 26 ? globalMouse.y() - 26 : globalMouse.y();
+    const double px = mouse->x > f.maxX() - 100 ? mouse->x - 100 : mouse->x;
+    const double py = mouse->y > f.maxY() - 26 ? mouse->y - 26 : mouse->y;
     const Rect label =
         geometry::globalToPanel(Rect{std::max(f.minX(), px), std::max(f.minY(), py), 100, 25}, f);
     m_annotation.tipView->setGeometry(geometry::panelToWidget(label, height()).toRect());

@@ -17,16 +17,25 @@ namespace {
 
 const QColor kVeilColor = QColor::fromRgbF(1, 1, 1, 0.33f);
 
+Qt::WindowFlags flagsFor(PanelRoad road)
+{
+    if (road == PanelRoad::wayland)
+        return Qt::Window | Qt::FramelessWindowHint;
+    return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+           Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint;
+}
+
 } // namespace
 
 ScreenShotWindow::ScreenShotWindow(ScreenShotManager &manager, const DesktopScreen &screen)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint),
-      m_manager(manager)
+    : QWidget(nullptr, flagsFor(manager.panelRoad())), m_manager(manager),
+      m_road(manager.panelRoad()), m_screenFrame(Rect::fromQt(screen.frame))
 {
     // Bypassing the window manager keeps the overlay above docks and on every desktop, and
-    // leaves the user's active window active; the keyboard is grabbed instead.
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    // leaves the user's active window active; the keyboard is grabbed instead. A Wayland panel
+    // needs the focus for its keys.
+    if (m_road == PanelRoad::x11)
+        setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -59,6 +68,13 @@ void ScreenShotWindow::setBackgroundImage(const QImage &image)
 
 void ScreenShotWindow::showWindow()
 {
+    if (m_road == PanelRoad::wayland) {
+        // Placed on its output by its screen; the compositor sizes a full-screen window itself.
+        showFullScreen();
+        raise();
+        activateWindow();
+        return;
+    }
     show();
     raise();
     activateWindow();
@@ -67,7 +83,8 @@ void ScreenShotWindow::showWindow()
 
 void ScreenShotWindow::orderOut()
 {
-    releaseKeyboard();
+    if (m_road == PanelRoad::x11)
+        releaseKeyboard();
     hide();
 }
 
@@ -110,39 +127,64 @@ void ScreenShotWindow::resizeEvent(QResizeEvent *event)
         m_contentView->setGeometry(rect());
 }
 
+MouseEventProtocol *ScreenShotWindow::delegateFor(QPointF position)
+{
+    if (!m_mouseDelegate || m_manager.isConfirming())
+        return nullptr;
+    m_manager.mouse().panelEvent(position, m_screenFrame);
+    return m_mouseDelegate;
+}
+
 void ScreenShotWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (m_mouseDelegate && event->button() == Qt::LeftButton)
-        m_mouseDelegate->onMouseDown(1);
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (MouseEventProtocol *delegate = delegateFor(event->position()))
+        delegate->onMouseDown(1);
 }
 
 void ScreenShotWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (m_mouseDelegate && event->button() == Qt::LeftButton)
-        m_mouseDelegate->onMouseDown(2);
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (MouseEventProtocol *delegate = delegateFor(event->position()))
+        delegate->onMouseDown(2);
 }
 
 void ScreenShotWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_mouseDelegate && event->button() == Qt::LeftButton)
-        m_mouseDelegate->onMouseUp(1);
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (MouseEventProtocol *delegate = delegateFor(event->position()))
+        delegate->onMouseUp(1);
 }
 
 void ScreenShotWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_mouseDelegate)
+    MouseEventProtocol *delegate = delegateFor(event->position());
+    if (!delegate)
         return;
     if (event->buttons() & Qt::LeftButton)
-        m_mouseDelegate->onMouseDragged(1);
+        delegate->onMouseDragged(1);
     else
-        m_mouseDelegate->onMouseMoved(1);
+        delegate->onMouseMoved(1);
+}
+
+void ScreenShotWindow::enterEvent(QEnterEvent *event)
+{
+    // Where the panels tell the position, the pointer's arrival already says where it is.
+    if (!m_manager.mouse().fromPanels())
+        return;
+    if (MouseEventProtocol *delegate = delegateFor(event->position()))
+        delegate->onMouseMoved(1);
 }
 
 void ScreenShotWindow::leaveEvent(QEvent *)
 {
     // X11 stops sending motion to a window once the pointer has left it, so without this the
     // screen the mouse left would never learn it and keep its highlight beside the new one.
-    if (m_mouseDelegate)
+    // Where the panels tell the position, the capture's mouse tells that screen instead.
+    if (m_mouseDelegate && !m_manager.mouse().fromPanels())
         m_mouseDelegate->onMouseMoved(1);
 }
 
@@ -152,6 +194,9 @@ void ScreenShotWindow::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
+    // A Wayland panel keeps the keyboard while the confirmed image is made; that image stays.
+    if (m_manager.isConfirming())
+        return;
     printLine(QStringLiteral("Escape has been pressed"));
     orderOut();
     m_manager.endCapture(std::nullopt);

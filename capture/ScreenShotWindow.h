@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Desktop.h"
+#include "Geometry.h"
+#include "PanelRoad.h"
 
 #include <QImage>
 #include <QWidget>
@@ -12,9 +14,12 @@ class MouseEventProtocol;
 class ScreenShotManager;
 class ScreenShotView;
 
-// The full-screen overlay of one screen: frameless, above every window including docks and
-// panels, on every virtual desktop, with the veiled grab as background. It forwards the mouse
-// to its delegate and cancels the whole capture on Escape.
+// The full-screen overlay of one screen, with the veiled grab as background. On X11 frameless and
+// past the window manager: above every window including docks and panels, on every virtual
+// desktop, the keyboard grabbed. On Wayland a frameless full-screen window on its output, which
+// the compositor gives the focus. It tells the capture's mouse where its events are, forwards
+// them to its delegate and cancels the whole capture on Escape; while a confirmation is under
+// way it takes neither.
 class ScreenShotWindow : public QWidget
 {
     Q_OBJECT
@@ -32,7 +37,8 @@ public:
     void setBackgroundImage(const QImage &image);
     const QImage &backgroundImage() const { return m_background; }
 
-    // Brings the panel to the front and gives it the keyboard, without activating it.
+    // Brings the panel to the front and gives it the keyboard: on X11 by a grab, without
+    // activating it; on Wayland by the focus.
     void showWindow();
     void orderOut();
 
@@ -47,13 +53,20 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void populateBackingStore();
+    // The delegate that takes the user's mouse now, after the capture's mouse learnt where the
+    // event is; none while the panel takes nothing.
+    MouseEventProtocol *delegateFor(QPointF position);
 
     ScreenShotManager &m_manager;
+    const PanelRoad m_road;
+    // The global frame of the panel's screen.
+    const Rect m_screenFrame;
     MouseEventProtocol *m_mouseDelegate = nullptr;
     ScreenShotView *m_contentView = nullptr;
     QImage m_background;

@@ -13,7 +13,8 @@ lands on the clipboard and in a small window that recognises its text and
 translates it. Recognition works offline with the bundled Tesseract-based
 server, which can also serve a whole team over HTTP. English comes with the
 package; Debian's tesseract-ocr language packages add the others. Lumeno OCR
-needs an X11 session.")
+runs in X11 and Wayland sessions; in a Wayland session the desktop's
+screenshot portal takes the picture.")
 # Debian and systemd look for user units here whatever the architecture, so not LIBDIR.
 set(LUMENO_SYSTEMD_USER_UNIT_DIR "lib/systemd/user" CACHE PATH
     "Where the server's systemd user unit goes, relative to the install prefix")
@@ -90,7 +91,9 @@ install(FILES ${LUMENO_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/
 
 # The Debian package. dpkg-shlibdeps finds the libraries the programs link (Qt, Tesseract,
 # Leptonica, libmicrohttpd, xcb); the rest are files loaded at run time that no linker sees:
-# the English model, the SVG plugins that draw the icons, and the hicolor theme's index.
+# the English model, the SVG plugins that draw the icons, the hicolor theme's index, and Qt's
+# Wayland platform plugin, without which Qt falls back to XWayland, where a grab misses every
+# native window, or aborts where there is none.
 set(LUMENO_PACKAGE_CONTACT "Lumeno OCR maintainers <maintainers@lumeno-ocr.org>" CACHE STRING
     "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -101,10 +104,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, libqt6svg6, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, libqt6svg6, hicolor-icon-theme, qt6-wayland")
 # Wanted, with a fallback when missing, so not required: the widgets' text is in Qt's default
 # family, "Sans Serif", which fontconfig gives as DejaVu Sans and otherwise as whatever font Qt's
 # own dependencies brought; on GNOME, Qt takes the close and copy symbols from Adwaita, and the
-# bundled drawings stand in for them where it is missing.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, adwaita-icon-theme")
+# bundled drawings stand in for them where it is missing. In a Wayland session the desktop takes
+# the screenshots, through the portal and a backend of the desktop in use; the portal offers them
+# only beside a backend that asks the user for the permission (Access), which the wlroots one
+# lacks. Debian's GTK backend has no Screenshot of its own. An X11 session needs none of them.
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core adwaita-icon-theme
+  xdg-desktop-portal
+  "xdg-desktop-portal-gnome | xdg-desktop-portal-kde | xdg-desktop-portal-wlr"
+  "xdg-desktop-portal-gtk | xdg-desktop-portal-gnome | xdg-desktop-portal-kde")
 include(CPack)

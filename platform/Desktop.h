@@ -5,9 +5,12 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QScreen;
 
@@ -40,8 +43,28 @@ struct DesktopWindow
     qint32 layer = 0;
 };
 
-// What the screen capture needs from the desktop. Implementations exist for X11 and, where the
-// desktop offers less, for plain Qt; tests use a fake.
+// What a desktop can say about its windows.
+struct WindowList
+{
+    // Front to back.
+    QList<DesktopWindow> windows;
+    // Set (for example to "no window pick here") where this desktop cannot list windows at
+    // all; a click then takes the screen under it. Empty when the list is simply empty.
+    QString unavailable;
+};
+
+// The answer to one grabScreens request.
+struct DesktopGrab
+{
+    // One per screen asked for, in that order; an entry is empty where that screen gave no
+    // picture. Empty as a whole when the desktop refused.
+    std::vector<std::optional<QImage>> images;
+    // Why the desktop refused, in a phrase fit for one printed line; empty otherwise.
+    QString why;
+};
+
+// What the screen capture needs from the desktop. Implementations exist for X11, Wayland and,
+// where the desktop offers less, for plain Qt; tests use a fake. Main thread only.
 class Desktop : public QObject
 {
     Q_OBJECT
@@ -49,18 +72,28 @@ class Desktop : public QObject
 public:
     using QObject::QObject;
 
-    // X11 when the application runs on the xcb platform, the plain-Qt one otherwise.
+    // X11 on the xcb platform, the Wayland one on the wayland platform, the plain-Qt one otherwise.
     static std::unique_ptr<Desktop> create(QObject *parent = nullptr);
 
     // Every screen, the primary one first.
     virtual QList<DesktopScreen> screens() const = 0;
-    // Global points (see DesktopScreen::frame).
-    virtual QPointF mouseLocation() const = 0;
-    // The windows on screen on the current desktop, front to back.
-    virtual QList<DesktopWindow> windowList() const = 0;
-    // What the screen shows now, in device pixels with the device pixel ratio set; nothing when
-    // the desktop refuses.
-    virtual std::optional<QImage> grabScreen(const DesktopScreen &screen) const = 0;
+    // Global points (see DesktopScreen::frame); nothing while the desktop cannot tell (on
+    // Wayland until the pointer enters one of the program's windows).
+    virtual std::optional<QPointF> mouseLocation() const = 0;
+    // The windows on screen on the current desktop, or why this desktop cannot list them.
+    virtual WindowList windowList() const = 0;
+    // What the given screens show now, each in device pixels with its device pixel ratio set.
+    // `done` is called exactly once, on the main thread: before grabScreens returns on desktops
+    // that grab synchronously (this default, which calls grabScreen per screen), later where the
+    // desktop has to be asked (within 5 s, a time-out being a refusal). A desktop destroyed
+    // before it answers never calls it, so `done` must not outlive what it refers to unguarded.
+    // Preconditions: called on the main thread, and not again until `done` of the previous call
+    // has been called; `screens` as screens() gave them.
+    virtual void grabScreens(const QList<DesktopScreen> &screens,
+                             std::function<void(DesktopGrab)> done) const;
+    // One screen's picture through the default grabScreens; nothing when the desktop refuses
+    // (and always nothing on a desktop that only grabs through grabScreens).
+    virtual std::optional<QImage> grabScreen(const DesktopScreen &screen) const;
 
 signals:
     // The user switched to another virtual desktop; userInfo says which, where known.

@@ -3,8 +3,10 @@
 #include "CarbonModifiers.h"
 #include "NullGlobalHotKey.h"
 #include "VirtualKeyCodes.h"
+#include "wayland/WaylandGlobalHotKey.h"
 #include "x11/X11GlobalHotKey.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QKeySequence>
 
@@ -16,6 +18,9 @@ std::unique_ptr<GlobalHotKey> GlobalHotKey::create()
         if (auto x11 = X11GlobalHotKey::create())
             return x11;
     }
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return createWaylandGlobalHotKey(QDBusConnection::sessionBus(),
+                                         qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     return std::make_unique<NullGlobalHotKey>();
 }
 

@@ -26,12 +26,15 @@ public:
 
     using QObject::QObject;
 
+    // A desktop that answers later (the GlobalShortcuts portal) gives the handle at once and
+    // reports a refusal afterwards through refused(); the others answer here. Main thread only.
     virtual Registration registerHotKey(quint32 keyCode, quint32 carbonModifiers, quint32 id) = 0;
     // Unknown or already released handles are ignored.
     virtual void unregisterHotKey(Ref ref) = 0;
 
-    // The X11 service when the program runs on xcb with a display; otherwise one that refuses
-    // every shortcut, so the program still runs (offscreen tests, Wayland).
+    // On xcb with a display, the X11 service; on Wayland, the desktop's own (see
+    // wayland/WaylandGlobalHotKey.h); otherwise one that refuses every shortcut, so the program
+    // still runs (offscreen tests).
     static std::unique_ptr<GlobalHotKey> create();
 
     // The shortcut as Qt's native text names keys (Ctrl+Shift+E), for the program's own lines; a
@@ -41,6 +44,9 @@ public:
 signals:
     // A registered shortcut was pressed; id is the one given at registration.
     void pressed(quint32 id);
+    // The desktop refused, after all, a registration whose handle was already given; the handle
+    // is released (unregistering it does nothing) and why is a phrase for one printed line.
+    void refused(GlobalHotKey::Ref ref, const QString &why);
 };
 
 } // namespace lumeno

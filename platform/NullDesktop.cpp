@@ -13,14 +13,14 @@ QList<DesktopScreen> NullDesktop::screens() const
     return QtScreens::screens();
 }
 
-QPointF NullDesktop::mouseLocation() const
+std::optional<QPointF> NullDesktop::mouseLocation() const
 {
     return QtScreens::mouseLocation();
 }
 
-QList<DesktopWindow> NullDesktop::windowList() const
+WindowList NullDesktop::windowList() const
 {
-    return {};
+    return {{}, QStringLiteral("no window pick here")};
 }
 
 std::optional<QImage> NullDesktop::grabScreen(const DesktopScreen &screen) const

@@ -15,8 +15,9 @@ public:
     explicit NullDesktop(QObject *parent = nullptr);
 
     QList<DesktopScreen> screens() const override;
-    QPointF mouseLocation() const override;
-    QList<DesktopWindow> windowList() const override;
+    std::optional<QPointF> mouseLocation() const override;
+    // Says "no window pick here".
+    WindowList windowList() const override;
     std::optional<QImage> grabScreen(const DesktopScreen &screen) const override;
 
 private:

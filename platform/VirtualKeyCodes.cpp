@@ -117,12 +117,6 @@ constexpr std::array kTable{
     VirtualKey{126, XK_Up, Qt::Key_Up},
 };
 
-bool isKeypad(const VirtualKey &key)
-{
-    return key.code >= kFirstKeypadCode && key.code <= kLastKeypadCode &&
-           key.keysym >= XK_KP_Space && key.keysym <= XK_KP_Equal;
-}
-
 template <typename Pred> std::optional<VirtualKey> find(Pred pred)
 {
     const auto it = std::find_if(kTable.begin(), kTable.end(), pred);
@@ -132,6 +126,12 @@ template <typename Pred> std::optional<VirtualKey> find(Pred pred)
 }
 
 } // namespace
+
+bool isKeypad(const VirtualKey &key)
+{
+    return key.code >= kFirstKeypadCode && key.code <= kLastKeypadCode &&
+           key.keysym >= XK_KP_Space && key.keysym <= XK_KP_Equal;
+}
 
 std::span<const VirtualKey> table()
 {

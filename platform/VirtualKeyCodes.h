@@ -28,6 +28,8 @@ std::optional<VirtualKey> forKeysym(quint32 keysym);
 // A Qt key names a main-block key and its keypad twin alike (Qt tells them apart only by the
 // keypad modifier): pass keypad = true for the keypad one.
 std::optional<VirtualKey> forQtKey(int qtKey, bool keypad = false);
+// Whether the key is on the keypad (Qt then adds Qt::KeypadModifier to its events).
+bool isKeypad(const VirtualKey &key);
 
 // The character the key types with no modifier held ("e", "1", "["); nothing for a key that types
 // none (function, editing, arrow and keypad keys, Return, Tab, Escape).

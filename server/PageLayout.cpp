@@ -66,6 +66,12 @@ std::vector<Span> innerGaps(const std::vector<l_int32> &counts)
     return gaps;
 }
 
+struct ColumnProfile
+{
+    std::vector<l_int32> marks; // per column of the area
+    int space = 0;              // a gap between words, in columns; 0 when there is none
+};
+
 class Cutter
 {
 public:
@@ -80,8 +86,9 @@ public:
 private:
     std::optional<QRect> foreground(const QRect &area) const;
     std::vector<l_int32> profile(const QRect &area, bool byRow) const;
-    std::vector<l_int32> columnProfile(const QRect &area, const std::vector<Span> &rows) const;
+    ColumnProfile columnProfile(const QRect &area, const std::vector<Span> &rows) const;
     std::vector<Span> textRows(const QRect &area) const;
+    std::optional<int> lineParting(const std::vector<l_int32> &counts, const Span &run) const;
     std::vector<Span> paragraphBreaks(const std::vector<Span> &rows) const;
     // Background from the top of the text rows to their bottom, wide enough not to be a word
     // gap: where the area splits into columns, in page columns.
@@ -133,27 +140,90 @@ std::vector<l_int32> Cutter::profile(const QRect &area, bool byRow) const
 
 // The marks per column of an area, counting only its text rows: a rule across the whole area
 // (the edge of a title bar, a separator) must not hide the gap between two columns below it.
-std::vector<l_int32> Cutter::columnProfile(const QRect &area, const std::vector<Span> &rows) const
+// The space is the width that three quarters of the rows' gaps too wide to lie between letters
+// stay within: not their median, since in monospaced text narrow letters ("-", "i") leave gaps
+// beside them nearly as wide as a space.
+ColumnProfile Cutter::columnProfile(const QRect &area, const std::vector<Span> &rows) const
 {
-    std::vector<l_int32> total(static_cast<size_t>(area.width()), 0);
+    ColumnProfile found{std::vector<l_int32>(static_cast<size_t>(area.width()), 0)};
+    std::vector<int> spaces;
     for (const Span &row : rows) {
         const std::vector<l_int32> counts =
             profile(QRect(area.x(), row.begin, area.width(), row.size()), false);
-        for (size_t i = 0; i < counts.size() && i < total.size(); ++i)
-            total[i] += counts[i];
+        for (size_t i = 0; i < counts.size() && i < found.marks.size(); ++i)
+            found.marks[i] += counts[i];
+        for (const Span &gap : innerGaps(counts))
+            if (gap.size() >= std::max(3, m_xHeight / 2))
+                spaces.push_back(gap.size());
     }
-    return total;
+    if (!spaces.empty()) {
+        const auto wide = spaces.begin() + static_cast<std::ptrdiff_t>(spaces.size() * 3 / 4);
+        std::nth_element(spaces.begin(), wide, spaces.end());
+        found.space = *wide;
+    }
+    return found;
 }
 
-// The row runs of an area that can hold text, in page rows; rules and specks are left out.
+// The row runs of an area that can hold text, one line each, in page rows; rules and specks
+// are left out.
 std::vector<Span> Cutter::textRows(const QRect &area) const
 {
-    std::vector<Span> rows = runs(profile(area, true), true);
+    const std::vector<l_int32> counts = profile(area, true);
+    std::vector<Span> rows;
+    for (const Span &run : runs(counts, true)) {
+        // Top to bottom: the part below each parting waits on the stack.
+        std::vector<Span> todo{run};
+        while (!todo.empty()) {
+            const Span part = todo.back();
+            todo.pop_back();
+            if (const std::optional<int> at = lineParting(counts, part)) {
+                todo.push_back({*at, part.end});
+                todo.push_back({part.begin, *at});
+            } else {
+                rows.push_back(part);
+            }
+        }
+    }
     std::erase_if(rows,
                   [&](const Span &span) { return span.size() < std::max(4, 2 * m_xHeight / 3); });
     for (Span &span : rows)
         span = {span.begin + area.y(), span.end + area.y()};
     return rows;
+}
+
+// Where a run of rows holding several lines parts: a terminal sets its lines so close that the
+// descenders of one touch the ascenders of the next, and the engine, given such lines together,
+// puts an empty line wherever it guesses a paragraph ends. The lines' bodies are the rows at
+// least four times as full as the emptiest row an x-height or more from either end; the parting
+// follows the sparse rows below the upper body, which hold its descenders and underscores (cut
+// off, they read as stray marks of the lower line, which loses only the tips of its ascenders).
+// A tall single line (a heading, an icon) stays whole: below its body lie only descenders, too
+// few rows to be a body.
+std::optional<int> Cutter::lineParting(const std::vector<l_int32> &counts, const Span &run) const
+{
+    // At least an x-height of rows on each side: two touching lines of small letters alone are
+    // little more than that.
+    if (run.size() <= 2 * m_xHeight)
+        return std::nullopt;
+    const auto count = [&](int row) { return counts[static_cast<size_t>(row)]; };
+    int emptiest = run.begin + m_xHeight;
+    for (int row = emptiest; row < run.end - m_xHeight; ++row)
+        if (count(row) < count(emptiest))
+            emptiest = row;
+    const auto full = [&](int row) { return count(row) >= 4 * count(emptiest); };
+    int at = emptiest + 1;
+    while (at < run.end - 1 && !full(at))
+        ++at;
+    const auto bodyRows = [&](int from, int to) {
+        int rows = 0;
+        for (int row = from; row < to; ++row)
+            rows += full(row) ? 1 : 0;
+        return rows;
+    };
+    const int body = std::max(2, m_xHeight / 2);
+    if (bodyRows(run.begin, at) < body || bodyRows(at, run.end) < body)
+        return std::nullopt;
+    return at;
 }
 
 // The gaps between rows that are wider than the lines' own spacing by most of a line: an empty
@@ -223,9 +293,13 @@ std::vector<Span> Cutter::columnGaps(const QRect &box, const std::vector<Span> &
     // A single line with a wide gap in it is still one line.
     if (box.height() < 3 * m_xHeight)
         return {};
+    const ColumnProfile profile = columnProfile(box, rows);
+    // Monospaced text, where a space is as wide as a letter, sets the fields of a table (ls -l,
+    // ps, df) two or three spaces apart: its rows are lines, not columns to read one by one.
+    const int least = std::max({6, 5 * m_xHeight / 2, 3 * profile.space + 1});
     std::vector<Span> gaps;
-    for (const Span &gap : innerGaps(columnProfile(box, rows)))
-        if (gap.size() >= std::max(6, 5 * m_xHeight / 2))
+    for (const Span &gap : innerGaps(profile.marks))
+        if (gap.size() >= least)
             gaps.push_back({gap.begin + box.x(), gap.end + box.x()});
     return gaps;
 }

@@ -68,10 +68,7 @@ QString TesseractEngine::tidy(const char *utf8)
             --end;
         line.truncate(end);
     }
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    while (!lines.isEmpty() && lines.constFirst().isEmpty())
-        lines.removeFirst();
+    lines.removeAll(QString());
     return lines.join(QLatin1Char('\n'));
 }
 

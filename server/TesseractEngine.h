@@ -37,7 +37,9 @@ public:
     // on a light background. The words found before a stop are dropped, not returned.
     Outcome recognise(Pix *image, const Stop &stop);
 
-    // Keeps the line breaks; drops blanks at the end of each line and blank lines at both ends.
+    // Keeps the line breaks; drops blanks at the end of each line and every empty line. A piece
+    // is a run of rows without a gap across it, so an empty line in its text is only the engine
+    // guessing where a paragraph ends; the layout's blocks give the empty lines of the page.
     static QString tidy(const char *utf8);
 
     TesseractEngine(const TesseractEngine &) = delete;

@@ -9,4 +9,8 @@ namespace lumeno {
 // secret.
 void printLine(const QString &line);
 
+// The same on standard error, for what keeps the program from starting at all: a wrong argument,
+// no display to show its windows on.
+void printErrorLine(const QString &line);
+
 } // namespace lumeno

@@ -106,7 +106,7 @@ QList<DesktopScreen> X11Desktop::screens() const
     return QtScreens::screens();
 }
 
-QPointF X11Desktop::mouseLocation() const
+std::optional<QPointF> X11Desktop::mouseLocation() const
 {
     return QtScreens::mouseLocation();
 }
@@ -200,7 +200,7 @@ qint32 layerOf(xcb_connection_t *c, xcb_ewmh_connection_t *ewmh, const WindowQue
 
 } // namespace
 
-QList<DesktopWindow> X11Desktop::windowList() const
+WindowList X11Desktop::windowList() const
 {
     xcb_connection_t *c = m_x->connection();
     xcb_ewmh_connection_t *ewmh = m_x->ewmh();
@@ -232,7 +232,7 @@ QList<DesktopWindow> X11Desktop::windowList() const
         entry.layer = layer;
         result.append(entry);
     }
-    return result;
+    return {result, {}};
 }
 
 } // namespace lumeno

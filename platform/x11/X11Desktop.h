@@ -22,10 +22,10 @@ public:
     ~X11Desktop() override;
 
     QList<DesktopScreen> screens() const override;
-    QPointF mouseLocation() const override;
+    std::optional<QPointF> mouseLocation() const override;
     // _NET_CLIENT_LIST_STACKING reversed: mapped windows on the current desktop (or on all),
     // frame extents included, in root-window pixels.
-    QList<DesktopWindow> windowList() const override;
+    WindowList windowList() const override;
     // Through shared memory where the server offers it, through Qt otherwise.
     std::optional<QImage> grabScreen(const DesktopScreen &screen) const override;
 

@@ -2,12 +2,15 @@
 
 #include "X11Session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <cstdio>
 
 namespace lumeno::e2e {
@@ -99,19 +102,27 @@ void TrayProgram::collect()
     return ::testing::AssertionSuccess();
 }
 
-bool TrayProgram::start(const QUrl &ocrServer, const QUrl &translate)
+bool TrayProgram::launch(const QString &program, const QString &platform, const QUrl &ocrServer,
+                         const QUrl &translate, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LUMENO_CONFIG_DIR", m_config.path());
     environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
     environment.insert("LUMENO_OCR_SERVER_URL", ocrServer.toString());
     environment.insert("LUMENO_TRANSLATE_URL", translate.toString());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("QT_QPA_PLATFORM", platform);
     m_process.setProcessEnvironment(environment);
-    m_process.start(QStringLiteral(LUMENO_OCR_PROGRAM), {});
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(30000))
         return false;
     m_started = true;
+    return true;
+}
+
+bool TrayProgram::start(const QUrl &ocrServer, const QUrl &translate)
+{
+    if (!launch(QStringLiteral(LUMENO_OCR_PROGRAM), QStringLiteral("xcb"), ocrServer, translate))
+        return false;
     // Ready once the tray host has taken the icon in.
     return waitUntil([this] {
         for (const X11Window &window : visibleWindows(QStringLiteral("lumeno-ocr")))
@@ -133,6 +144,57 @@ QUrl deadAddress()
     const quint16 port = probe.serverPort();
     probe.close();
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+QUrl defaultServer()
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:18765"));
+}
+
+bool defaultServerAnswers()
+{
+    QTcpSocket socket;
+    socket.connectToHost(defaultServer().host(), quint16(defaultServer().port()));
+    return socket.waitForConnected(5000);
+}
+
+// Known by the file they run: the server re-executes itself through /proc/self/exe, which names
+// it "exe".
+std::vector<qint64> serverChildren(qint64 parent)
+{
+    std::vector<qint64> children;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", where the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (rest.size() > 1 && rest[1].toLongLong() == parent &&
+            QFileInfo(program).fileName() == QLatin1String("lumeno-ocr-server"))
+            children.push_back(pid.toLongLong());
+    }
+    return children;
+}
+
+int pendingConnections(quint16 port)
+{
+    // For a listening socket (state 0A) the kernel's table gives its accept queue's length as
+    // the receive queue: "sl local_address rem_address st tx_queue:rx_queue ...".
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray local =
+        "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    int pending = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4 && fields[1] == local && fields[3] == "0A")
+            pending += fields[4].split(':').value(1).toInt(nullptr, 16);
+    }
+    return pending;
 }
 
 bool captureOverlayShown()
@@ -157,9 +219,10 @@ OcrServer::~OcrServer()
     stopProcess(m_process);
 }
 
-bool OcrServer::start()
+bool OcrServer::start(const QString &program)
 {
-    m_process.start(QStringLiteral(LUMENO_SERVER_PROGRAM), {"--host", "127.0.0.1", "--port", "0"});
+    m_process.start(program.isEmpty() ? QStringLiteral(LUMENO_SERVER_PROGRAM) : program,
+                    {"--host", "127.0.0.1", "--port", "0"});
     if (!m_process.waitForStarted(30000))
         return false;
     static const QRegularExpression ready(QStringLiteral("listening on (http://\\S+)"));

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace lumeno::e2e {
 
@@ -28,6 +29,11 @@ public:
 
     // Starts the program against these service addresses and waits for its tray icon.
     bool start(const QUrl &ocrServer, const QUrl &translate);
+    // Starts this copy of the program on this Qt platform with these arguments, and waits only
+    // until it runs: where no X11 tray host takes its icon in, the test waits for what it
+    // expects to see.
+    bool launch(const QString &program, const QString &platform, const QUrl &ocrServer,
+                const QUrl &translate, const QStringList &arguments = {});
 
     // Ends the program with SIGTERM, as a log-out does, and waits for it. Succeeds when it
     // exited with status 0 and neither it nor its children printed a sanitizer report. A
@@ -60,6 +66,14 @@ private:
 // A loopback address where nothing listens.
 QUrl deadAddress();
 
+// The address the program serves with a server of its own, when nothing answers there.
+QUrl defaultServer();
+bool defaultServerAnswers();
+// The processes whose parent is this one and whose program is lumeno-ocr-server.
+std::vector<qint64> serverChildren(qint64 parent);
+// The connections to this loopback port that its listening socket holds, not yet accepted.
+int pendingConnections(quint16 port);
+
 // Whether the program's capture overlay covers the primary screen.
 bool captureOverlayShown();
 // The middle of the program's icon in the tray; nothing before the tray host has placed it.
@@ -70,7 +84,8 @@ class OcrServer
 {
 public:
     ~OcrServer();
-    bool start();
+    // Starts the build's server, or this copy of it.
+    bool start(const QString &program = {});
     QUrl baseUrl() const { return m_baseUrl; }
 
 private:

@@ -24,7 +24,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <semaphore>
 #include <xcb/xcb.h>
 
 using namespace lumeno;
@@ -129,6 +132,39 @@ public:
 private:
     test::FakeHttpServer m_server;
     std::atomic<bool> m_signedCorrectly = false;
+};
+
+// An OCR server that holds each request until the test lets it fail.
+class SlowFailingServer
+{
+public:
+    SlowFailingServer()
+    {
+        m_server.setReplyFunction([this](const HttpRequest &) {
+            // Bounded, so that a test that stops early still ends.
+            m_failures.try_acquire_for(120s);
+            ++m_failed;
+            return HttpResponse{500, R"({"message":"slow failure"})"};
+        });
+    }
+    ~SlowFailingServer()
+    {
+        m_failures.release(kHeldAtMost);
+        m_server.stop();
+    }
+    bool start() { return m_server.start().ok; }
+    QUrl baseUrl() const { return m_server.baseUrl(); }
+    size_t requestCount() const { return m_server.requests().size(); }
+    // The request that waits longest now gets its failure.
+    void fail() { m_failures.release(); }
+    // The failures on their way to the program: the loopback hands them over at once.
+    int failedCount() const { return m_failed; }
+
+private:
+    static constexpr int kHeldAtMost = 16;
+    std::counting_semaphore<kHeldAtMost> m_failures{0};
+    std::atomic<int> m_failed = 0;
+    test::FakeHttpServer m_server;
 };
 
 std::optional<X11Window> popover()
@@ -322,6 +358,78 @@ TEST_F(TrayEndToEnd, AServerThatIsDownEndsInTheFailureAlert)
     key(QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([] { return otherProgramWindows().empty(); })) << "OK dismisses it";
     EXPECT_TRUE(popover().has_value()) << "the popover stays with its state";
+}
+
+TEST_F(TrayEndToEnd, AFailureShowsItsAlertOnlyWhileThePopoverIsOpen)
+{
+    SlowFailingServer server;
+    ASSERT_TRUE(server.start());
+    TrayProgram program;
+    ASSERT_TRUE(program.start(server.baseUrl(), m_translation.baseUrl()));
+    const auto shown = captureTextWindow(m_window);
+    ASSERT_TRUE(shown) << program.output().toStdString();
+    const QPoint ocr = shown->geometry.topLeft() + m_layout.ocrButton();
+
+    click(ocr);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
+    server.fail();
+    ASSERT_TRUE(waitUntil([] { return !otherProgramWindows().empty(); }))
+        << "the alert over the open popover: " << program.output().toStdString();
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([] { return otherProgramWindows().empty(); }));
+
+    // Closed before the failure comes, and a capture runs when it does.
+    click(ocr);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 2; }));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([] { return !popover(); }));
+    key(QStringLiteral("shift+ctrl+e"));
+    ASSERT_TRUE(waitUntil(captureOverlayShown));
+    server.fail();
+    ASSERT_TRUE(waitUntil([&] { return server.failedCount() == 2; }));
+    EXPECT_FALSE(waitUntil([] { return !otherProgramWindows().empty(); }, 2s))
+        << "an alert over the capture";
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([] { return !captureOverlayShown(); }));
+    EXPECT_FALSE(waitUntil([] { return !otherProgramWindows().empty() || popover(); }, 1s))
+        << "an alert or the popover after the capture";
+}
+
+TEST_F(TrayEndToEnd, ItsOwnServerKilledStartsAgainAndTheNextOcrWorks)
+{
+    // Another run of a test on the machine may hold the address for a while.
+    ASSERT_TRUE(waitUntil([] { return !defaultServerAnswers(); }, 300s))
+        << "something else answers at " << defaultServer().toString().toStdString();
+    TrayProgram program;
+    ASSERT_TRUE(program.start(defaultServer(), m_translation.baseUrl()));
+    const QString listening = "listening on " + defaultServer().toString();
+    ASSERT_TRUE(program.waitForOutput(listening, 120s)) << program.output().toStdString();
+    const std::vector<qint64> first = serverChildren(program.processId());
+    ASSERT_EQ(first.size(), 1u) << "the program's own server";
+    const auto shown = captureTextWindow(m_window);
+    ASSERT_TRUE(shown) << program.output().toStdString();
+    const QPoint ocr = shown->geometry.topLeft() + m_layout.ocrButton();
+
+    // Held still until the request waits in its queue, so that it dies with the request in hand.
+    ASSERT_EQ(::kill(pid_t(first.front()), SIGSTOP), 0);
+    click(ocr);
+    EXPECT_TRUE(waitUntil([] { return pendingConnections(quint16(defaultServer().port())) > 0; }));
+    ASSERT_EQ(::kill(pid_t(first.front()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([] { return !otherProgramWindows().empty(); }))
+        << "the failure alert: " << program.output().toStdString();
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([] { return otherProgramWindows().empty(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return program.output().count(listening) == 2; }, 120s))
+        << "started again: " << program.output().toStdString();
+    EXPECT_EQ(program.output().count("starting it again"), 1)
+        << "one line for the restart: " << program.output().toStdString();
+    const std::vector<qint64> second = serverChildren(program.processId());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second.front(), first.front());
+    click(ocr);
+    EXPECT_TRUE(program.waitForOutput("LUMENO", 60s)) << program.output().toStdString();
+    EXPECT_TRUE(otherProgramWindows().empty()) << "no alert";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The windows of the running tray program under Xvfb with openbox and tint2
 // (tests/support/with-x11-session --tray): the preferences opened from the tray menu, a new
 // shortcut recorded with real key presses and saved with "OK" and the global hot key following
-// it; the About window; the first-run hint under the tray icon.
+// it, a recording left empty giving the stored hot key back; the About window; the first-run
+// hint under the tray icon.
 #include "FakeGlobalHotKey.h"
 #include "LumenoObject.h"
 #include "MainPopoverView.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -149,6 +151,75 @@ TEST(WindowsEndToEnd, ARecordedShortcutSavedWithOkBecomesTheGlobalHotKey)
     EXPECT_TRUE(waitUntil([] { return !captureOverlayShown(); }));
     EXPECT_TRUE(program.isRunning());
 }
+
+// What the user leaves the recorder with before the window closes, the shortcut empty.
+struct EmptyShortcutCase
+{
+    const char *name;
+    // xdotool keys pressed while recording, if any.
+    const char *pressed;
+    // Closed by "OK" on the page, or else by the window manager's Alt+F4.
+    bool byOk;
+};
+
+class EmptyShortcut : public ::testing::TestWithParam<EmptyShortcutCase>
+{
+};
+
+TEST_P(EmptyShortcut, LeavesTheStoredHotKeyAndTakesNoLetterFromOtherPrograms)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under with-x11-session --tray";
+    const EmptyShortcutCase &c = GetParam();
+    PreferenceLayout layout;
+    TrayProgram program;
+    ASSERT_TRUE(program.start(deadAddress(), deadAddress()));
+
+    chooseTrayMenuRow(2);
+    std::optional<X11Window> window;
+    ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(kWindowName)).has_value(); }))
+        << program.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return activeWindowId() == window->id; }));
+    const QPoint origin = window->geometry.topLeft();
+    click(origin + layout.tab(PreferenceView::Shortcuts));
+    click(origin + layout.keyBox());
+    if (c.pressed)
+        key(QString::fromLatin1(c.pressed));
+    QTest::qWait(300);
+    saveScreenshot(window->geometry, QStringLiteral("preferences-%1.png").arg(c.name));
+    if (c.byOk)
+        click(origin + layout.okButton());
+    else
+        key(QStringLiteral("alt+F4"));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Window will close"), 10s));
+    EXPECT_FALSE(program.output().contains(QStringLiteral("keycode"))) << "nothing recorded";
+    EXPECT_FALSE(storedSettings(program).contains("hotKey"));
+
+    QLineEdit probe;
+    probe.setWindowTitle(QStringLiteral("Typing probe"));
+    probe.resize(300, 40);
+    probe.show();
+    std::optional<X11Window> other;
+    ASSERT_TRUE(
+        waitUntil([&] { return (other = visibleWindowNamed("Typing probe")).has_value(); }));
+    click(other->geometry.center());
+    ASSERT_TRUE(waitUntil([&] { return probe.hasFocus(); }));
+    key(QStringLiteral("e"));
+    key(QStringLiteral("k"));
+    EXPECT_TRUE(waitUntil([&] { return probe.text() == "ek"; })) << probe.text().toStdString();
+    EXPECT_FALSE(waitUntil(captureOverlayShown, 1s)) << "a plain letter starts no capture";
+
+    key(QStringLiteral("shift+ctrl+e"));
+    ASSERT_TRUE(waitUntil(captureOverlayShown)) << "the stored shortcut is back";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([] { return !captureOverlayShown(); }));
+    EXPECT_TRUE(program.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, EmptyShortcut,
+    ::testing::Values(EmptyShortcutCase{"ClosedRightAfterTheClick", nullptr, false},
+                      EmptyShortcutCase{"BareLetterThenOk", "k", true}),
+    [](const ::testing::TestParamInfo<EmptyShortcutCase> &info) { return info.param.name; });
 
 TEST(WindowsEndToEnd, AFirstStartHangsTheHintFromTheTrayIconUntilItsCloseButton)
 {

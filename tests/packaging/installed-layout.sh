@@ -10,7 +10,13 @@ fail() {
 
 # The value of KEY in the [Desktop Entry] group of FILE.
 desktop_value() {
-  sed -n '/^\[Desktop Entry\]/,/^\[/p' "$1" | sed -n "s/^$2=//p" | head -n 1
+  group_value "$1" "Desktop Entry" "$2"
+}
+
+# The value of KEY in the [GROUP] group of FILE.
+#   group_value FILE GROUP KEY
+group_value() {
+  sed -n "/^\[$2\]/,/^\[/p" "$1" | sed -n "s/^$3=//p" | head -n 1
 }
 
 # The version the About window shows, from the information dictionary the build generated.
@@ -36,8 +42,19 @@ check_installed_layout() {
   [ "$(desktop_value "$desktop" Name)" = "Lumeno OCR" ] || fail "the menu entry is not named Lumeno OCR"
   local exec
   exec="$(desktop_value "$desktop" Exec)"
-  # The program takes no arguments, so neither arguments nor field codes belong here.
+  # The entry starts the program as it is: it opens no files, so no field codes belong here.
   [ "$exec" = "$prefix/bin/lumeno-ocr" ] || fail "Exec is '$exec', not $prefix/bin/lumeno-ocr"
+  # The capture the launcher's menu offers, and that a key bound to its command starts, in the
+  # running program.
+  case ";$(desktop_value "$desktop" Actions);" in
+    *";Capture;"*) ;;
+    *) fail "the menu entry has no Capture action" ;;
+  esac
+  local action="Desktop Action Capture"
+  [ "$(group_value "$desktop" "$action" Name)" = "Capture Screenshot" ] ||
+    fail "the Capture action is not named Capture Screenshot"
+  [ "$(group_value "$desktop" "$action" Exec)" = "$exec --capture" ] ||
+    fail "the Capture action runs '$(group_value "$desktop" "$action" Exec)', not $exec --capture"
   [ -f "$root$exec" ] && [ -x "$root$exec" ] || fail "Exec names $exec, which is not installed"
   # The tray program starts the server from beside itself before it tries PATH.
   [ -x "$(dirname "$root$exec")/lumeno-ocr-server" ] || fail "lumeno-ocr-server is not beside $exec"

@@ -5,23 +5,28 @@
 # both are met by what scripts/install-deps installs, and that, unpacked, every file is where the
 # desktop entry, the metainfo and the systemd unit say.
 #
-#   test-debian-package.sh BUILD_DIR "ICON_SIZES" [--font FAMILY] [--theme-icon THEME/NAME]...
-#                          RUNTIME_FILE...
+#   test-debian-package.sh BUILD_DIR "ICON_SIZES" [--font FAMILY=FILE] [--theme-icon THEME/NAME]...
+#                          [--portal INTERFACE]... RUNTIME_FILE...
 # RUNTIME_FILEs are files the programs load that no linker sees (Qt's plugins). FAMILY is a font
-# the widgets ask fontconfig for, THEME/NAME an icon they ask an icon theme for; the packages
-# that hold them must be depended on or recommended.
+# the widgets ask fontconfig for and FILE, under /usr/share/fonts, the font it is to give them;
+# THEME/NAME is an icon they ask an icon theme for. The packages that hold them must be depended
+# on or recommended. INTERFACE is a desktop portal the program
+# asks in a Wayland session (Screenshot): the package that starts the portal must be recommended,
+# and so must, in one relation, backends of which each one installed here provides it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/installed-layout.sh"
-build="${1:?usage: test-debian-package.sh BUILD_DIR ICON_SIZES [--font FAMILY] [--theme-icon THEME/NAME]... RUNTIME_FILE...}"
+build="${1:?usage: test-debian-package.sh BUILD_DIR ICON_SIZES [--font FAMILY=FILE] [--theme-icon THEME/NAME]... RUNTIME_FILE...}"
 sizes="$2"
 shift 2
 fonts=()
 theme_icons=()
+portals=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --font) fonts+=("$2"); shift 2 ;;
     --theme-icon) theme_icons+=("$2"); shift 2 ;;
+    --portal) portals+=("$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -115,14 +120,29 @@ for file in "${needed[@]}" "${runtime_files[@]}"; do
   [ -n "${depended[$package]:-}" ] || fail "the package does not depend on $package, which holds $file"
 done
 
-# What the widgets use with a fallback: the font fontconfig gives for each family they ask for,
-# and each theme icon, as the theme holds it at any size. Without the package that holds it the
-# program still runs, so a recommendation is enough.
+# What the widgets use with a fallback: each named font and each theme icon, as the theme holds
+# it at any size. Without the package that holds it the program still runs, so a recommendation
+# is enough. The fonts are named, not asked of this machine's fontconfig, whose answer depends on
+# what else the builder installed (with fonts-noto-core "Sans Serif" is Noto Sans); instead a
+# fontconfig that sees only the fonts of the packages this one asks for must give each font for
+# its family.
+font_dirs="$(for package in "${!depended[@]}" "${!recommended[@]}"; do dpkg -L "$package" 2>/dev/null || true; done |
+  grep -E '\.(ttf|otf|ttc|pfb|pcf\.gz)$' | xargs -r -n 1 dirname | sort -u)"
+{
+  echo '<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd"><fontconfig>'
+  for dir in $font_dirs; do echo "<dir>$dir</dir>"; done
+  echo "<cachedir>$work/fontconfig-cache</cachedir><include ignore_missing=\"yes\">/etc/fonts/conf.d</include></fontconfig>"
+} >"$work/fonts.conf"
 wanted_files=()
-for family in "${fonts[@]}"; do
-  font="$(fc-match -f '%{file}' "$family")"
-  [ -n "$font" ] || fail "fontconfig gives no font for '$family'"
-  wanted_files+=("$font")
+for font in "${fonts[@]}"; do
+  family="${font%%=*}" file="/usr/share/fonts/${font#*=}"
+  [ -f "$file" ] || fail "$file, the font for '$family', is missing here"
+  # HOME and the XDG folders keep the user's own fonts and settings out.
+  given="$(HOME="$work" XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" FONTCONFIG_FILE="$work/fonts.conf" \
+    fc-match -f '%{file}' "$family")"
+  [ "$given" = "$file" ] ||
+    fail "with only the fonts of the packages it asks for, fontconfig gives '$given' for '$family', not $file"
+  wanted_files+=("$file")
 done
 for theme_icon in "${theme_icons[@]}"; do
   theme="${theme_icon%%/*}" name="${theme_icon#*/}"
@@ -134,6 +154,39 @@ for file in "${wanted_files[@]}"; do
   package="$(owner "$file")" || fail "no installed package holds $file"
   [ -n "${depended[$package]:-}${recommended[$package]:-}" ] ||
     fail "the package neither depends on nor recommends $package, which holds $file"
+done
+
+# The portals the program asks over D-Bus, which no linker sees either: xdg-desktop-portal, and
+# for each portal a relation whose alternatives installed here all ship a backend for it (one of
+# them is installed: check_relations saw to that).
+provides_portal() {
+  local package="$1" interface="$2" file
+  for file in $(dpkg -L "$package" 2>/dev/null | grep '/xdg-desktop-portal/portals/.*\.portal$'); do
+    grep -q "^Interfaces=.*org\.freedesktop\.impl\.portal\.$interface;" <(sed 's/$/;/' "$file") &&
+      return 0
+  done
+  return 1
+}
+if [ ${#portals[@]} -gt 0 ]; then
+  service="$(grep -l '^Name=org\.freedesktop\.portal\.Desktop$' /usr/share/dbus-1/services/*.service | head -n 1)"
+  [ -n "$service" ] || fail "no D-Bus service here starts the desktop portal"
+  package="$(owner "$service")" || fail "no installed package holds $service"
+  [ -n "${recommended[$package]:-}" ] || fail "the package does not recommend $package, which starts the desktop portal"
+  IFS=',' read -r -a groups <<<"$(field Recommends)"
+fi
+for interface in "${portals[@]}"; do
+  offered=""
+  for group in "${groups[@]}"; do
+    all=1 any=""
+    IFS='|' read -r -a alternatives <<<"$group"
+    for alternative in "${alternatives[@]}"; do
+      read -r name _ <<<"$alternative"
+      dpkg-query -W -f='${db:Status-Abbrev}' "$name" 2>/dev/null | grep -q '^ii' || continue
+      if provides_portal "$name" "$interface"; then any=1; else all=""; fi
+    done
+    [ -n "$all" ] && [ -n "$any" ] && offered="$group"
+  done
+  [ -n "$offered" ] || fail "no relation of Recommends is a choice of backends for the $interface portal"
 done
 
 # Nothing outside the prefix, everything owned by root, and no path from the build or CPack's

@@ -47,7 +47,7 @@ QImage renderText(const QStringList &lines, const TextStyle &style)
 {
     const QFont font = textFont(style);
     const QFontMetrics metrics(font);
-    const int lineStep = style.pixelSize * 3 / 2;
+    const int lineStep = style.lineStep > 0 ? style.lineStep : style.pixelSize * 3 / 2;
     const int margin = style.pixelSize;
     int width = 0;
     for (const QString &line : lines)

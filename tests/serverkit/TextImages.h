@@ -15,13 +15,16 @@ struct TextStyle
     QColor ink = Qt::black;
     QColor paper = Qt::white;
     QString family = QString(); // empty: DejaVu Sans
+    // Pixels from one baseline to the next; 0: 1.5 pixel sizes. A terminal sets its lines the
+    // font's own height apart, so their letters nearly touch.
+    int lineStep = 0;
 };
 
 // The font renderText draws with, for measuring what it drew.
 QFont textFont(const TextStyle &style);
 
 // Renders lines of DejaVu Sans the way a screen shows them: antialiased, a little margin, one
-// line every 1.5 pixel sizes. Needs a QGuiApplication.
+// line every style.lineStep pixels. Needs a QGuiApplication.
 QImage renderText(const QStringList &lines, const TextStyle &style);
 // Words of `text` wrapped into lines no wider than `width` pixels, as renderText sets them.
 QStringList wrapText(const QString &text, int width, int pixelSize);

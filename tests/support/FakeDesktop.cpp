@@ -1,10 +1,11 @@
 #include "FakeDesktop.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumeno {
 
-QList<DesktopWindow> FakeDesktop::windowList() const
+WindowList FakeDesktop::windowList() const
 {
     ++m_windowListCount;
     return m_windows;
@@ -33,6 +34,38 @@ std::optional<QImage> FakeDesktop::grabScreen(const DesktopScreen &screen) const
         }
     }
     return blankGrab(screen);
+}
+
+void FakeDesktop::grabScreens(const QList<DesktopScreen> &screens,
+                              std::function<void(DesktopGrab)> done) const
+{
+    ++m_grabRequestCount;
+    m_waiting.push_back({screens, std::move(done)});
+    m_mostWaiting = std::max(m_mostWaiting, int(m_waiting.size()));
+    if (!m_answerLater)
+        answerOldest();
+}
+
+bool FakeDesktop::answerGrab()
+{
+    return answerOldest();
+}
+
+bool FakeDesktop::answerOldest() const
+{
+    if (m_waiting.empty())
+        return false;
+    WaitingGrab waiting = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    DesktopGrab grab;
+    if (m_refusal) {
+        grab.why = *m_refusal;
+    } else {
+        for (const DesktopScreen &screen : waiting.screens)
+            grab.images.push_back(grabScreen(screen));
+    }
+    waiting.done(std::move(grab));
+    return true;
 }
 
 } // namespace lumeno

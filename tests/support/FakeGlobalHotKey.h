@@ -48,6 +48,13 @@ public:
                 emit pressed(call.id);
     }
 
+    // The desktop's later refusal of a registration it gave a handle for.
+    void refuseLater(Ref ref, const QString &why)
+    {
+        active.erase(ref);
+        emit refused(ref, why);
+    }
+
     size_t count(Call::Kind kind) const
     {
         size_t n = 0;

@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "NotificationRecorder.h"
+#include "OutputCapture.h"
 #include "PreferenceView.h"
 #include "PreferenceWindow.h"
 #include "ResultPopover.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -94,7 +96,8 @@ protected:
                     EXPECT_EQ(&settings, m_lumenoObject.get());
                 }},
             AppDelegate::Environment{[this](const QUrl &url) { openedUrls.push_back(url); },
-                                     [this] { return trayAvailable; }});
+                                     [this] { return trayAvailable; },
+                                     [this](const QSystemTrayIcon &) { return trayIcon; }});
         m_delegate->applicationDidFinishLaunching();
     }
 
@@ -116,6 +119,8 @@ protected:
     std::vector<bool> savedWithPopoverShown;
     std::vector<QUrl> openedUrls;
     bool trayAvailable = true;
+    // Where the tray host shows the icon: nowhere, as on the offscreen platform.
+    QRect trayIcon;
 };
 
 TEST_F(Shell, TheMenuHoldsItsItemsInOrderWithTheDefaultKeyEquivalent)
@@ -225,6 +230,26 @@ TEST_F(Shell, ARefusedGrabLeavesNoReferenceAndTheNextChangeUnregistersNothing)
     // The menu item starts a capture without any grab.
     m_delegate->statusMenu()->captureAction()->trigger();
     EXPECT_EQ(captureStartsWithPopoverShown.size(), 1u);
+}
+
+TEST_F(Shell, ALaterRefusalOfTheHeldRegistrationIsPrintedAsARefusalAtOnceIs)
+{
+    const auto held = m_lumenoObject->currentHotKeyRef();
+    ASSERT_TRUE(held);
+    test::OutputCapture output;
+    // A refusal of a registration the shell no longer holds says nothing.
+    m_hotKey.refuseLater(*held + 100, "the desktop refused the shortcut");
+    EXPECT_EQ(m_lumenoObject->currentHotKeyRef(), held);
+    m_hotKey.refuseLater(*held, "the desktop refused the shortcut");
+    EXPECT_FALSE(m_lumenoObject->currentHotKeyRef());
+    EXPECT_EQ(output.text(),
+              "Hot key Ctrl+Shift+E not registered: the desktop refused the shortcut\n");
+
+    // The next change has nothing to unregister and registers again.
+    const size_t unregistered = m_hotKey.count(FakeGlobalHotKey::Call::Unregister);
+    NotificationCenter::defaultCenter().post(NotificationNames::HotKeySetSucceed);
+    EXPECT_EQ(m_hotKey.count(FakeGlobalHotKey::Call::Unregister), unregistered);
+    EXPECT_TRUE(m_lumenoObject->currentHotKeyRef());
 }
 
 TEST_F(Shell, TheKeyEquivalentWorksWhileTheMenuIsOpen)
@@ -505,6 +530,53 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstRunCase{"dismissedForGood", "2", true, false, "2"},
                       FirstRunCase{"noTray", std::nullopt, false, false, std::nullopt}),
     [](const ::testing::TestParamInfo<FirstRunCase> &info) { return info.param.name; });
+
+struct TrayIconCase
+{
+    const char *name;
+    QRect icon;
+};
+
+void PrintTo(const TrayIconCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TrayIconPlace : public Shell, public ::testing::WithParamInterface<TrayIconCase>
+{
+};
+
+// Both popovers hang under the icon wherever the tray host put it, its top-left corner of the
+// screen included; only an icon with no area means no tray, and the top-right corner.
+TEST_P(TrayIconPlace, BothPopoversHangUnderTheIconOrInTheCornerWithoutOne)
+{
+    trayIcon = GetParam().icon;
+    launch();
+    postCaptureEnd(capture());
+    m_delegate->showMainPopover();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (ResultPopover *shown : {popover(), m_delegate->mainPopover()}) {
+        SCOPED_TRACE(shown->windowTitle().toStdString());
+        ASSERT_TRUE(shown->isShown());
+        const QRect g = shown->geometry();
+        if (trayIcon.isEmpty()) {
+            EXPECT_EQ(g.topRight(), available.topRight());
+            continue;
+        }
+        EXPECT_EQ(g.top(), trayIcon.bottom() + 1) << g.x() << "," << g.y();
+        EXPECT_TRUE(g.left() <= trayIcon.center().x() && trayIcon.center().x() <= g.right())
+            << g.x() << "," << g.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, TrayIconPlace,
+                         ::testing::Values(TrayIconCase{"AtTheOrigin", QRect(0, 0, 22, 22)},
+                                           TrayIconCase{"OnTheTopEdge", QRect(300, 0, 22, 22)},
+                                           TrayIconCase{"None", QRect()},
+                                           TrayIconCase{"WithoutArea", QRect(300, 0, 0, 0)}),
+                         [](const ::testing::TestParamInfo<TrayIconCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST_F(Shell, TheHintsCloseButtonPostsOnceAndTheShellClosesIt)
 {

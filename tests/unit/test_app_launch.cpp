@@ -1,5 +1,7 @@
 #include "EmbeddedServer.h"
+#include "OutputCapture.h"
 #include "OverlayView.h"
+#include "RestartBackoff.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace lumeno;
 
@@ -131,6 +134,71 @@ TEST_F(FakeServerProgram, TheChildEndsWhenItsOwnerIsKilled)
     kill(owner, SIGKILL);
     waitpid(owner, nullptr, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasEnded(child); }, 30000));
+}
+
+TEST_F(FakeServerProgram, AKilledChildIsStartedAgainAtOnceUntilTheOwnStop)
+{
+    test::OutputCapture output;
+    const quint16 port = freePort();
+    EmbeddedServer server;
+    ASSERT_TRUE(server.start(QUrl(QString("http://127.0.0.1:%1").arg(port)), m_program));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded(".pid").isEmpty(); }, 30000));
+    const pid_t first = recorded(".pid").toInt();
+    QFile::remove(m_program + ".pid");
+    QFile::remove(m_program + ".args");
+
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded(".pid").isEmpty(); }, 30000))
+        << output.text().toStdString();
+    const pid_t second = recorded(".pid").toInt();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, 30000));
+    EXPECT_EQ(recordedArguments(), QString("--host 127.0.0.1 --port %1 --workers-per-request %2")
+                                       .arg(port)
+                                       .arg(QThread::idealThreadCount()));
+    EXPECT_EQ(output.text(), "The local OCR server ended by a signal; starting it again\n");
+
+    server.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasEnded(second); }, 30000));
+    QTest::qWait(200);
+    EXPECT_FALSE(server.isRunning()) << "the program's own stop is no end to make up for";
+    EXPECT_EQ(output.text().count("starting it again"), 1);
+}
+
+TEST_F(FakeServerProgram, AChildThatKeepsEndingIsStartedAgainAfterALongerWaitEachTime)
+{
+    QFile script(m_program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\nexit 3\n");
+    script.close();
+    test::OutputCapture output;
+    EmbeddedServer server;
+    ASSERT_TRUE(server.start(QUrl(QString("http://127.0.0.1:%1").arg(freePort())), m_program));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return output.text().count("starting it again") >= 3; }, 60000))
+        << output.text().toStdString();
+    server.stop();
+    const QStringList lines = output.text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), "The local OCR server exited with status 3; starting it again");
+    EXPECT_EQ(lines.at(1), "The local OCR server exited with status 3; starting it again in 1 s");
+    EXPECT_EQ(lines.at(2), "The local OCR server exited with status 3; starting it again in 2 s");
+}
+
+TEST(RestartBackoff, WaitsLongerWhileTheChildKeepsEndingAndStartsOverAfterASteadyRun)
+{
+    using namespace std::chrono_literals;
+    struct End
+    {
+        std::chrono::milliseconds ranFor;
+        std::chrono::milliseconds delay;
+    };
+    const std::vector<End> ends{{2h, 0ms}, {100ms, 1s},  {3s, 2s},    {0ms, 4s},  {59s, 8s},
+                                {1s, 16s}, {1s, 30s},    {1s, 30s},   {60s, 0ms}, {1s, 1s},
+                                {2s, 2s},  {10min, 0ms}, {10min, 0ms}};
+    RestartBackoff backoff;
+    for (size_t i = 0; i < ends.size(); ++i)
+        EXPECT_EQ(backoff.nextDelay(ends[i].ranFor), ends[i].delay) << "end " << i;
 }
 
 TEST(EmbeddedServer, AMissingProgramIsReportedWithAReason)

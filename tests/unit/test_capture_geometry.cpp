@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
@@ -385,4 +386,22 @@ TEST(CaptureCursor, CursorPixelLandsInsideTheWindowItIsOver)
     // A primary screen that is not at Qt's origin (X11 puts the leftmost screen there).
     const QPointF p = QtScreens::cursorToGlobal({1930, 0}, QRectF(1920, 0, 1280, 1024));
     EXPECT_EQ(p, QPointF(10, 1023));
+}
+
+// A panel's mouse event says the same point as the cursor over that pixel would, also at a
+// fractional position (Wayland's) and past the panel's edges (a drag the panel holds).
+TEST(CaptureCursor, APanelEventLandsWhereTheCursorOverItsPixelWould)
+{
+    const QRectF primary(0, 0, 800, 600);
+    // Qt's (-640, 100, 640, 480), left of the primary and lower.
+    const Rect leftFrame{-640, 20, 640, 480};
+    for (const QPointF widget : {QPointF(0, 0), QPointF(0.75, 0.25), QPointF(639.5, 479.9),
+                                 QPointF(-3.5, 10), QPointF(700, -0.5)}) {
+        const QPoint cursor(int(std::floor(widget.x())) - 640, int(std::floor(widget.y())) + 100);
+        const QPointF expected = QtScreens::cursorToGlobal(cursor, primary);
+        EXPECT_EQ(geometry::widgetToGlobal(widget, leftFrame), (Point{expected.x(), expected.y()}))
+            << widget.x() << "," << widget.y();
+    }
+    EXPECT_TRUE(leftFrame.contains(geometry::widgetToGlobal({0, 479.9}, leftFrame)));
+    EXPECT_TRUE(leftFrame.contains(geometry::widgetToGlobal({639.9, 0}, leftFrame)));
 }

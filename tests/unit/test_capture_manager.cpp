@@ -578,24 +578,87 @@ TEST_F(CaptureManagerTest, ReleasesWhileTheImageIsMadeConfirmOnce)
     EXPECT_EQ(m_ends.size(), 1u);
 }
 
-// A change of the screens while the image is made ends the capture at once; the image that comes
+// The user has confirmed what was on screen: a switch of desktop or a change of the screens while
+// the image is made must not take it away.
+struct ChangeCase
+{
+    const char *name;
+    void (*emitChange)(FakeDesktop &);
+};
+
+void PrintTo(const ChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CaptureChangeWhileConfirming : public CaptureManagerTest,
+                                     public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(CaptureChangeWhileConfirming, OnlyPrintsItsLineAndTheCaptureEndsWithItsImage)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    m_manager.startCapture();
+    controller(0).onMouseDown(1);
+    controller(0).onMouseUp(1);
+    ASSERT_TRUE(m_manager.isConfirming());
+    testing::internal::CaptureStdout();
+    GetParam().emitChange(m_desktop);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "--space changed-- {}\n");
+    EXPECT_TRUE(m_manager.isWorking());
+    EXPECT_TRUE(m_ends.empty());
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(m_ends.size(), 1u);
+    ASSERT_TRUE(m_ends[0].userInfo.has_value());
+    EXPECT_EQ(m_ends[0].userInfo->value(kCaptureImageKey).value<QImage>().size(), QSize(800, 600));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(800, 600));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CaptureChangeWhileConfirming,
+    ::testing::Values(ChangeCase{"space", [](FakeDesktop &d) { d.emitActiveSpaceChanged({}); }},
+                      ChangeCase{"screens",
+                                 [](FakeDesktop &d) { d.emitScreenParametersChanged({}); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A capture ended otherwise while its image is made (the program closing it): the image that comes
 // later touches neither the clipboard nor the next capture.
-TEST_F(CaptureManagerTest, AScreenChangeWhileTheImageIsMadeCancelsAndTheImageIsDropped)
+TEST_F(CaptureManagerTest, AnImageOfACaptureEndedMeanwhileIsDropped)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
     m_manager.startCapture();
     controller(0).onMouseDown(1);
     controller(0).onMouseUp(1);
-    m_desktop.emitScreenParametersChanged({});
+    m_manager.endCapture(std::nullopt);
     ASSERT_EQ(m_ends.size(), 1u);
     EXPECT_FALSE(m_ends[0].userInfo.has_value());
-    EXPECT_FALSE(m_manager.isWorking());
     m_manager.startCapture();
     QThreadPool::globalInstance()->waitForDone();
     drain();
     EXPECT_EQ(m_ends.size(), 1u);
     EXPECT_TRUE(m_manager.isWorking()) << "the next capture stays open";
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+}
+
+// The mouse crossed into the left screen and was pressed and released there before the event loop
+// ran the hand-over it had queued: the confirmed capture's panel stays away.
+TEST_F(CaptureManagerTest, AHandOverQueuedBeforeTheReleaseShowsNoPanelAgain)
+{
+    m_desktop.setScreens({primaryScreen(), leftScreen()});
+    m_manager.startCapture();
+    drain();
+    QPointer<ScreenShotWindow> left = controller(1).window();
+    m_desktop.setMouseLocation({-500, 200});
+    controller(0).onMouseMoved(0);
+    controller(1).onMouseDown(1);
+    controller(1).onMouseUp(1);
+    ASSERT_TRUE(m_manager.isConfirming());
+    ASSERT_FALSE(left->isVisible());
+    // Only the controllers' queued calls, before the image can come back and end the capture.
+    QCoreApplication::sendPostedEvents(&controller(1), QEvent::MetaCall);
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(view(1).image().has_value());
 }
 
 TEST_F(CaptureManagerTest, DoubleClickConfirmsAtOnceOutsideHighlight)
@@ -698,6 +761,22 @@ TEST_F(CaptureManagerTest, TheScreenTheMouseLeftIsBackToThePlainVeil)
     EXPECT_FALSE(view(0).image().has_value()) << "two highlights at once";
     ASSERT_TRUE(view(1).image().has_value());
     EXPECT_EQ(view(1).drawingRect(), (Rect{0, 0, 640, 480}));
+}
+
+// Over the bare desktop each screen's selection is the whole screen, the same every time.
+TEST_F(CaptureManagerTest, TheScreenTheMouseComesBackToIsHighlightedAgain)
+{
+    m_desktop.setScreens({primaryScreen(), leftScreen()});
+    m_manager.startCapture();
+    drain();
+    ASSERT_TRUE(view(0).image().has_value());
+    moveMouse(0, {-500, 200});
+    ASSERT_FALSE(view(0).image().has_value());
+    ASSERT_TRUE(view(1).image().has_value());
+    moveMouse(1, {400, 300});
+    EXPECT_FALSE(view(1).image().has_value());
+    ASSERT_TRUE(view(0).image().has_value()) << "no highlight where the mouse is";
+    EXPECT_EQ(view(0).drawingRect(), (Rect{0, 0, 800, 600}));
 }
 
 TEST_F(CaptureManagerTest, HandOverIsIgnoredOutsideHighlightAndFromItself)

@@ -294,6 +294,74 @@ TEST(PageLayoutTest, NeverCutsLinesWithoutWordSpacesOrRightToLeft)
     }
 }
 
+// What `ls -l docs scripts` prints in a terminal: two listings with an empty line between them.
+// Their fields stand two spaces apart, as wide as the gap between some pages' columns.
+QStringList terminalListing()
+{
+    return {"docs:",
+            "total 16",
+            "-rw-r--r--  1 anna anna  2048 Mar  3 09:12 notes.txt",
+            "-rw-r--r--  1 anna anna 12288 Mar  1 17:40 report_final.pdf",
+            "drwxr-xr-x  2 anna anna  4096 Feb 28 14:22 scans",
+            "",
+            "scripts:",
+            "total 24",
+            "-rwxr-xr-x  1 anna anna  3526 Jan 12 08:01 build.sh",
+            "lrwxrwxrwx  1 anna anna    11 Feb 20 10:03 data -> /srv/data",
+            "-rw-r--r--  1 anna anna 18704 Feb 27 11:55 main.cpp"};
+}
+
+struct TerminalCase
+{
+    const char *name;
+    int pixelSize;
+    bool dark;
+    // Pixels the line pitch is below the font's height: at 1 the descenders of a line touch
+    // the ascenders of the next in most fonts.
+    int tighter;
+};
+
+void PrintTo(const TerminalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+TextStyle terminalStyle(const TerminalCase &c)
+{
+    TextStyle style{c.pixelSize, c.dark ? QColor(220, 220, 220) : QColor(Qt::black),
+                    c.dark ? QColor(30, 30, 30) : QColor(Qt::white), "DejaVu Sans Mono"};
+    style.lineStep = QFontMetrics(textFont(style)).height() - c.tighter;
+    return style;
+}
+
+const auto terminalCaseName = [](const auto &info) { return std::string(info.param.name); };
+
+class TerminalLayoutTest : public ::testing::TestWithParam<TerminalCase>
+{
+};
+
+// Each listing is one block of whole lines, one per line of the listing.
+TEST_P(TerminalLayoutTest, ReadsEachListingAsOneBlockOfItsLines)
+{
+    const auto blocks =
+        lineBoxes(layoutOf(renderText(terminalListing(), terminalStyle(GetParam()))));
+    ASSERT_EQ(blocks.size(), 2u);
+    for (const auto &block : blocks) {
+        EXPECT_EQ(block.size(), 5u);
+        EXPECT_TRUE(topToBottom(block));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalLayoutTest,
+                         ::testing::Values(TerminalCase{"light9", 9, false, 0},
+                                           TerminalCase{"dark9Touching", 9, true, 1},
+                                           TerminalCase{"light11Touching", 11, false, 1},
+                                           TerminalCase{"light13", 13, false, 0},
+                                           TerminalCase{"dark13Touching", 13, true, 1},
+                                           TerminalCase{"light16Touching", 16, false, 1},
+                                           TerminalCase{"dark21", 21, true, 0}),
+                         terminalCaseName);
+
 // --- Job scheduler -------------------------------------------------------------------------
 
 // Lets tasks wait for the test, and the test for tasks, without sleeping.
@@ -800,6 +868,27 @@ TEST_F(RecognitionPoolTest, ReadsLightTextOnADarkPanelBesideDarkTextOnLight)
         << text.toStdString();
 }
 
+class TerminalTextTest : public RecognitionPoolTest,
+                         public ::testing::WithParamInterface<TerminalCase>
+{
+};
+
+// Lines one pitch apart are set apart by one line break, and only the empty line of the
+// picture is an empty line of the text.
+TEST_P(TerminalTextTest, KeepsTheListingsLineBreaks)
+{
+    Submitted request(pool(),
+                      requestBody(renderText(terminalListing(), terminalStyle(GetParam()))));
+    ASSERT_TRUE(request.accepted());
+    EXPECT_TRUE(readsAs(request.answer(), terminalListing()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTextTest,
+                         ::testing::Values(TerminalCase{"light13", 13, false, 0},
+                                           TerminalCase{"dark13Touching", 13, true, 1},
+                                           TerminalCase{"light16Touching", 16, false, 1}),
+                         terminalCaseName);
+
 // Many times the work of the deadline below on two workers.
 QImage longPage()
 {
@@ -860,6 +949,16 @@ TEST(ImagePreparerTest, APieceMarginStaysSmallWhateverTheXHeight)
     ASSERT_TRUE(piece);
     EXPECT_EQ(pixGetWidth(piece.get()), box.width() + 2 * ImagePreparer::kMaxMargin);
     EXPECT_EQ(pixGetHeight(piece.get()), box.height() + 2 * ImagePreparer::kMaxMargin);
+}
+
+// A piece has no gap across it, so the empty lines the engine puts where it guesses a paragraph
+// ends are dropped with the blanks that end its lines.
+TEST(TesseractEngineTest, TidyKeepsLineBreaksButNoEmptyLines)
+{
+    EXPECT_EQ(TesseractEngine::tidy("\ntotal 16 \n\n  drwxr-xr-x  2 anna\n \n\nsrc:\n\n"),
+              QString("total 16\n  drwxr-xr-x  2 anna\nsrc:"));
+    EXPECT_EQ(TesseractEngine::tidy(nullptr), QString());
+    EXPECT_EQ(TesseractEngine::tidy(" \n\n"), QString());
 }
 
 // An engine stopped half-way reads the next image in full.

@@ -36,6 +36,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 using namespace lumeno;
 using lumeno::test::NotificationRecorder;
@@ -164,11 +166,20 @@ TEST_F(Preferences, WorkingCopiesComeFromTheStoreNotFromTheSharedObject)
     EXPECT_EQ(m_shared->savePNGUrl(), "/shared/1.png") << "opening changes nothing shared";
 }
 
-TEST_F(Preferences, TheGoogleKeyIsShownOnlyWhileItIsEdited)
+TEST_F(Preferences, OneCharacterOfTheStoredKeyIsMendedInPlace)
 {
+    makeStore(m_dir.filePath("defaults.json"), {{"GoogleAPIKey", "AIzaStoredKey7"}});
     PreferenceWindow *window = open(PreferenceView::GoogleAPI);
-    EXPECT_EQ(page<GoogleApiView>(window, PreferenceView::GoogleAPI)->keyField()->echoMode(),
-              QLineEdit::PasswordEchoOnEdit);
+    QLineEdit *field = page<GoogleApiView>(window, PreferenceView::GoogleAPI)->keyField();
+    EXPECT_EQ(field->displayText(), "AIzaStoredKey7") << "the key shows as stored";
+    // Right of the text: the cursor goes to its end.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Backspace);
+    QTest::keyClick(window->windowHandle(), Qt::Key_8);
+    EXPECT_EQ(field->displayText(), "AIzaStoredKey8");
+    pressOk(window);
+    EXPECT_EQ(storedFile(), QJsonObject({{"GoogleAPIKey", "AIzaStoredKey8"}}));
+    EXPECT_EQ(m_shared->googleAPIKey(), "AIzaStoredKey8");
 }
 
 // --- "OK" on each page ---
@@ -626,10 +637,62 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftDigitIsTheDigitKey", Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier,
                 "⇧⌘1", "1", 18},
         KeyCase{"EscapeByName", Qt::Key_Escape, Qt::ControlModifier, "⌘Esc", "Esc", 53},
-        KeyCase{"KeypadKeyByName", Qt::Key_5, Qt::KeypadModifier, "Num+5", "Num+5", 87},
+        KeyCase{"KeypadKeyByName", Qt::Key_5, Qt::KeypadModifier | Qt::ControlModifier, "⌘Num+5",
+                "Num+5", 87},
+        KeyCase{"FunctionKeyAlone", Qt::Key_F5, Qt::NoModifier, "F5", "F5", 96},
+        KeyCase{"ArrowAlone", Qt::Key_Left, Qt::NoModifier, "Left", "Left", 123},
+        KeyCase{"ShiftWithAFunctionKey", Qt::Key_F1, Qt::ShiftModifier, "⇧F1", "F1", 122},
+        KeyCase{"ShiftWithALetterAndAnother", Qt::Key_K, Qt::ShiftModifier | Qt::AltModifier, "⌥⇧K",
+                "K", 40},
         KeyCase{"KeyOutsideTheTableKeepsTheSignsOnly", Qt::Key_Eacute, Qt::AltModifier, "⌥", "",
                 14}),
     [](const ::testing::TestParamInfo<KeyCase> &info) { return info.param.name; });
+
+struct TypingCase
+{
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class TypingKey : public Recorder, public ::testing::WithParamInterface<TypingCase>
+{
+};
+
+// Taken as the global hot key, these keys would no longer type or delete in any other program.
+TEST_P(TypingKey, IsNotRecordedAndTheRecorderWaitsForAShortcut)
+{
+    tap();
+    testing::internal::CaptureStdout();
+    QTest::keyClick(m_window->windowHandle(), GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(m_shared->editHotKey());
+    EXPECT_EQ(m_shared->hotKey(), "");
+    EXPECT_EQ(boxText(), "Type something");
+    EXPECT_TRUE(buttonsShown());
+
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(m_shared->hotKey(), "⌘K");
+    EXPECT_EQ(m_shared->keyCode(), 40u);
+    EXPECT_FALSE(m_shared->editHotKey());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypingKey,
+    ::testing::Values(TypingCase{"Letter", Qt::Key_K, Qt::NoModifier},
+                      TypingCase{"CapitalLetter", Qt::Key_K, Qt::ShiftModifier},
+                      TypingCase{"Digit", Qt::Key_1, Qt::NoModifier},
+                      TypingCase{"Punctuation", Qt::Key_BracketLeft, Qt::NoModifier},
+                      TypingCase{"Space", Qt::Key_Space, Qt::NoModifier},
+                      TypingCase{"KeypadDigit", Qt::Key_5, Qt::KeypadModifier},
+                      TypingCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
+                      TypingCase{"Return", Qt::Key_Return, Qt::NoModifier},
+                      TypingCase{"Tab", Qt::Key_Tab, Qt::NoModifier},
+                      TypingCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+                      TypingCase{"Delete", Qt::Key_Delete, Qt::ShiftModifier},
+                      // Grabbed as its fallback, the E key.
+                      TypingCase{"KeyOutsideTheTable", Qt::Key_Eacute, Qt::NoModifier}),
+    [](const ::testing::TestParamInfo<TypingCase> &info) { return info.param.name; });
 
 TEST_F(Recorder, AModifierAloneAndItsReleaseRecordNothing)
 {
@@ -681,6 +744,38 @@ TEST_F(Recorder, ClearEmptiesTheShortcutAndKeepsRecording)
     EXPECT_EQ(m_page->capturedKey(), "⌘K") << "back would bring the last recording";
 }
 
+struct ButtonCase
+{
+    const char *name;
+    QPushButton *(ShortcutKeyBox::*button)() const;
+    // After Control+Right: recorded while still recording, or the shortcut back put back.
+    QString hotKey;
+};
+
+class RecorderButton : public Recorder, public ::testing::WithParamInterface<ButtonCase>
+{
+};
+
+// From a focused button, an arrow would go on to the tab bar and switch the page; Space would
+// press whatever got the focus next.
+TEST_P(RecorderButton, LeavesTheFocusInTheBoxSoTheNextKeyReachesNoOtherControl)
+{
+    tap();
+    ASSERT_EQ(QApplication::focusWidget(), m_page->keyBox());
+    QTest::mouseClick((m_page->keyBox()->*GetParam().button)(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), m_page->keyBox());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(m_shared->hotKey(), GetParam().hotKey);
+    EXPECT_EQ(m_window->preferenceView()->selectedTab(), PreferenceView::Shortcuts);
+    EXPECT_EQ(QApplication::focusWidget(), m_page->keyBox());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RecorderButton,
+    ::testing::Values(ButtonCase{"Clear", &ShortcutKeyBox::clearButton, "⌘Right"},
+                      ButtonCase{"Back", &ShortcutKeyBox::backButton, "⌃⌘E"}),
+    [](const ::testing::TestParamInfo<ButtonCase> &info) { return info.param.name; });
+
 TEST_F(Recorder, TheMonitorWatchesOnlyWhileThePageIsOnScreen)
 {
     EXPECT_TRUE(m_page->isMonitorInstalled());
@@ -692,16 +787,93 @@ TEST_F(Recorder, TheMonitorWatchesOnlyWhileThePageIsOnScreen)
     EXPECT_FALSE(m_page->isMonitorInstalled());
 }
 
-TEST_F(Recorder, RecordingOutlivesThePageInTheSharedObject)
+struct EmptyCloseCase
 {
-    tap();
+    const char *name;
+    QJsonObject stored;
+    // What leaves the shortcut empty before the window closes.
+    std::function<void(PreferenceWindow *, ShortcutsView *)> leaveEmpty;
+    QString hotKey;
+    QString eventCharacters;
+    quint32 keyCode;
+};
+
+class EmptyClose : public Recorder, public ::testing::WithParamInterface<EmptyCloseCase>
+{
+};
+
+// An empty shortcut registered as it stands would be its bare key code: a plain letter taken
+// from every program.
+TEST_P(EmptyClose, GivesTheStoredShortcutBackBeforeTheHotKeyIsRegistered)
+{
+    const EmptyCloseCase &c = GetParam();
     m_window->close();
+    makeStore(m_dir.filePath("stored.json"), c.stored);
+    m_window = open(PreferenceView::Shortcuts);
+    m_page = page<ShortcutsView>(m_window, PreferenceView::Shortcuts);
+    c.leaveEmpty(m_window, m_page);
+    ASSERT_EQ(m_shared->hotKey(), "");
+
+    std::optional<std::tuple<QString, QString, quint32, bool>> registered;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, kHotKeySet, [&](const Notification &) {
+            registered = {m_shared->hotKey(), m_shared->eventCharacters(), m_shared->keyCode(),
+                          m_shared->editHotKey()};
+        });
+    m_window->close();
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(*registered, std::make_tuple(c.hotKey, c.eventCharacters, c.keyCode, false));
+    EXPECT_EQ(storedFile(), c.stored) << "closing stores nothing";
+
     PreferenceWindow *again = open(PreferenceView::Shortcuts);
-    auto *shortcuts = page<ShortcutsView>(again, PreferenceView::Shortcuts);
-    EXPECT_EQ(shortcuts->keyBox()->textLabel()->text(), "Type something");
-    QTest::keyClick(again->windowHandle(), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(m_shared->hotKey(), "⌘R");
+    EXPECT_EQ(page<ShortcutsView>(again, PreferenceView::Shortcuts)->keyBox()->textLabel()->text(),
+              c.hotKey)
+        << "the recording ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shortcuts, EmptyClose,
+    ::testing::Values(EmptyCloseCase{"ATapOverTheDefault",
+                                     {},
+                                     [](PreferenceWindow *, ShortcutsView *page) {
+                                         QTest::mouseClick(page->keyBox(), Qt::LeftButton);
+                                     },
+                                     "⇧⌘E",
+                                     "E",
+                                     14},
+                      EmptyCloseCase{"ABareLetterOverAStoredShortcut",
+                                     {{"hotKey", "⌃⌥K"}, {"eventCharacters", "K"}, {"keyCode", 40}},
+                                     [](PreferenceWindow *window, ShortcutsView *page) {
+                                         QTest::mouseClick(page->keyBox(), Qt::LeftButton);
+                                         QTest::keyClick(window->windowHandle(), Qt::Key_R);
+                                     },
+                                     "⌃⌥K",
+                                     "K",
+                                     40},
+                      EmptyCloseCase{"ClearAfterAnUnsavedRecording",
+                                     {{"hotKey", "⌃⌥K"}, {"eventCharacters", "K"}, {"keyCode", 40}},
+                                     [](PreferenceWindow *window, ShortcutsView *page) {
+                                         QTest::mouseClick(page->keyBox(), Qt::LeftButton);
+                                         QTest::keyClick(window->windowHandle(), Qt::Key_R,
+                                                         Qt::ControlModifier);
+                                         QTest::mouseClick(page->keyBox(), Qt::LeftButton);
+                                         QTest::mouseClick(page->keyBox()->clearButton(),
+                                                           Qt::LeftButton);
+                                     },
+                                     "⌃⌥K",
+                                     "K",
+                                     40},
+                      EmptyCloseCase{"TwoTaps",
+                                     {},
+                                     [](PreferenceWindow *, ShortcutsView *page) {
+                                         QTest::mouseClick(page->keyBox(), Qt::LeftButton);
+                                         QTest::mouseClick(page->keyBox(), Qt::LeftButton);
+                                     },
+                                     "⇧⌘E",
+                                     "E",
+                                     14}),
+    [](const ::testing::TestParamInfo<EmptyCloseCase> &info) { return info.param.name; });
 
 // --- the language pages ---
 

@@ -37,6 +37,19 @@
 #include <map>
 #include <memory>
 
+// Readable failure messages for Qt text: what is not printable ASCII shows as its code.
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"';
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            *out << char(c.unicode());
+        else
+            *out << QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toStdString();
+    }
+    *out << '"';
+}
+
 using namespace lumeno;
 
 namespace {
@@ -435,6 +448,33 @@ TEST_F(ResultViewTest, PanesAndModelStayInStepBothWays)
     EXPECT_TRUE(model()->translateString().contains("!"));
 }
 
+// A plain-text editor reads a no-break space back as a space and the Unicode line and paragraph
+// separators as line feeds; the clipboard must get what the model holds, as translation does.
+TEST_F(ResultViewTest, CopyWritesTheBoundStringExactly)
+{
+    TextPane *ocr = m_view.textTabView()->ocrPane();
+    const QString bound = QString::fromUtf16(u"no\u00A0break\u2028line\u2029paragraph\nfeed");
+    model()->setOcrString(bound);
+    QTest::mouseClick(ocr->copyIcon(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), bound);
+
+    model()->setTranslateString(bound);
+    QTest::mouseClick(m_view.textTabView()->translationPane()->copyIcon(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), bound);
+}
+
+TEST_F(ResultViewTest, AnEditKeepsTheCharactersItDidNotTouch)
+{
+    TextPane *ocr = m_view.textTabView()->ocrPane();
+    const QString bound = QString::fromUtf16(u"no\u00A0break\u2028line");
+    model()->setOcrString(bound);
+    ocr->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(ocr->editor(), "!");
+    EXPECT_EQ(model()->ocrString(), bound + "!");
+    QTest::mouseClick(ocr->copyIcon(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), bound + "!");
+}
+
 TEST_F(ResultViewTest, TheSpinnerShowsWhileLoadingAndLeavesNoGapOtherwise)
 {
     const int translateX = m_view.translateButton()->x();
@@ -462,6 +502,35 @@ TEST_F(ResultViewTest, TheAlertHasNoTitleAndOneOkThatClearsTheFlag)
     EXPECT_FALSE(model()->isShowAlert());
     model()->setOcrString("kept");
     EXPECT_EQ(m_view.textTabView()->ocrPane()->text(), "kept");
+}
+
+// A reply may come long after the popover was closed, even while the next capture runs: it
+// writes the state, and the closed view shows no alert for it.
+TEST_F(ResultViewTest, AClosedViewKeepsTheAlertStateButShowsNoAlert)
+{
+    m_view.hide();
+    model()->showServerUnreachableAlert();
+    QTest::qWait(50);
+    EXPECT_TRUE(model()->isShowAlert());
+    EXPECT_EQ(model()->alertMessage(), kServerUnreachableMessage);
+    EXPECT_FALSE(m_view.alert() && m_view.alert()->isVisible());
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox *>(window) && window->isVisible());
+}
+
+TEST_F(ResultViewTest, AnOpenAlertGoesWithItsViewAndKeepsItsState)
+{
+    model()->setIsShowAlert(true);
+    model()->setAlertMessage("Something went wrong");
+    ASSERT_TRUE(m_view.alert() && m_view.alert()->isVisible());
+    m_view.hide();
+    ASSERT_TRUE(m_view.alert());
+    EXPECT_FALSE(m_view.alert()->isVisible());
+    EXPECT_TRUE(model()->isShowAlert()) << "closing the view is no answer to the alert";
+    m_view.show();
+    ASSERT_TRUE(m_view.alert());
+    EXPECT_TRUE(m_view.alert()->isVisible()) << "a shown view shows its state";
+    EXPECT_EQ(m_view.alert()->text(), "Something went wrong");
 }
 
 TEST_F(ResultViewTest, CloseButtonAndEscapePostClosedWhileShownOnly)

@@ -95,11 +95,11 @@ TEST_F(X11DesktopTest, ListsWindowsFrontToBackWithFramesAndLayerZero)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&front, kExposeMs));
     // Framed by the window manager and stacked: the front window was mapped last.
     ASSERT_TRUE(waitFor([&] {
-        const auto list = m_desktop->windowList();
+        const auto list = m_desktop->windowList().windows;
         return list.size() == 2 && list[0].bounds == frameOf(front) &&
                list[1].bounds == frameOf(back) && frameOf(front) != QRectF(front.geometry());
     })) << "window list never settled";
-    const auto list = m_desktop->windowList();
+    const auto list = m_desktop->windowList().windows;
     EXPECT_EQ(list[0].layer, 0);
     EXPECT_EQ(list[1].layer, 0);
     // The frame includes the title bar above the client area.
@@ -108,7 +108,7 @@ TEST_F(X11DesktopTest, ListsWindowsFrontToBackWithFramesAndLayerZero)
     back.raise();
     back.activateWindow();
     EXPECT_TRUE(waitFor([&] {
-        const auto l = m_desktop->windowList();
+        const auto l = m_desktop->windowList().windows;
         return l.size() == 2 && l[0].bounds == frameOf(back);
     })) << "raising the back window did not bring it first";
 }
@@ -129,9 +129,9 @@ TEST_F(X11DesktopTest, DockWindowHasAPositiveLayer)
     dock.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock, kExposeMs));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&normal, kExposeMs));
-    ASSERT_TRUE(waitFor([&] { return m_desktop->windowList().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return m_desktop->windowList().windows.size() == 2; }));
     bool sawDock = false, sawNormal = false;
-    for (const DesktopWindow &w : m_desktop->windowList()) {
+    for (const DesktopWindow &w : m_desktop->windowList().windows) {
         if (w.bounds == frameOf(dock)) {
             sawDock = true;
             EXPECT_GT(w.layer, 0);
@@ -203,7 +203,7 @@ TEST_F(X11DesktopTest, OnTwoScreensEachFrameLandsWhereQtShowsItsWindow)
     };
     // Framed by openbox, then every window has its entry.
     EXPECT_TRUE(waitFor([&] {
-        const auto list = m_desktop->windowList();
+        const auto list = m_desktop->windowList().windows;
         for (const auto &swatch : swatches) {
             if (swatch->frameGeometry() == swatch->geometry())
                 return false;

@@ -7,8 +7,16 @@
 
 namespace lumeno {
 
+bool desktopPlacesWindows()
+{
+    // "wayland", or one of its variants such as "wayland-egl".
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void centreOnScreenUnderMouse(QWidget *window)
 {
+    if (desktopPlacesWindows())
+        return;
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -17,8 +17,9 @@ constexpr int kBottomPadding = 70;
 GoogleApiView::GoogleApiView(LumenoObject &lumenoObject, const QString &googleKey, QWidget *parent)
     : QWidget(parent), m_lumenoObject(lumenoObject), m_keyField(new QLineEdit(googleKey, this))
 {
-    // A key is a secret on a shared screen: shown only while it is being typed.
-    m_keyField->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    // Shown as typed: a masked key cannot be checked or mended one character at a time, and a
+    // field masked until edited erases the whole key at the first key press.
+    m_keyField->setEchoMode(QLineEdit::Normal);
     m_keyField->setPlaceholderText(makeLocalizedText(""));
 
     auto *row = new QHBoxLayout;

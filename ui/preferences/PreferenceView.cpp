@@ -85,6 +85,11 @@ void PreferenceView::setSelectedTab(int tag)
     m_tabView->setCurrentIndex(tag);
 }
 
+ShortcutsView *PreferenceView::shortcutsView() const
+{
+    return static_cast<ShortcutsView *>(m_tabView->widget(Shortcuts));
+}
+
 void PreferenceView::commitSelectedTab()
 {
     // Every step looks at the page on screen afresh.

@@ -14,6 +14,7 @@ namespace lumeno {
 
 class GlobalHotKey;
 class LumenoObject;
+class ShortcutsView;
 class UserDefaults;
 
 // What the preferences need besides the state object. All of it must outlive the window.
@@ -70,6 +71,7 @@ public:
     QMessageBox *alert() const { return m_alert; }
 
     QTabWidget *tabView() const { return m_tabView; }
+    ShortcutsView *shortcutsView() const;
     QPushButton *okButton() const { return m_okButton; }
 
 protected:

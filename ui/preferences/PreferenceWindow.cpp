@@ -3,6 +3,7 @@
 #include "LumenoObject.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
+#include "ShortcutsView.h"
 #include "StandardOutput.h"
 #include "WindowPlacement.h"
 
@@ -25,6 +26,7 @@ void PreferenceWindow::closeEvent(QCloseEvent *event)
 void PreferenceWindow::windowWillClose()
 {
     printLine(QStringLiteral("Window will close"));
+    m_view->shortcutsView()->takeBackStoredShortcutIfEmpty();
     NotificationCenter::defaultCenter().post(QLatin1String(NotificationNames::HotKeySetSucceed));
 }
 

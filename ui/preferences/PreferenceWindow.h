@@ -7,7 +7,8 @@ namespace lumeno {
 
 // The preferences window: a fixed-size window with a title and a close button only, hosting one
 // PreferenceView. It deletes itself once closed. However it closes, by "OK" or by its close
-// button, it asks for the global hot key to be registered again from the shared state object.
+// button, it asks for the global hot key to be registered again from the shared state object,
+// which gets the stored shortcut back first when the one there was left empty.
 class PreferenceWindow : public FixedWindow
 {
     Q_OBJECT

@@ -27,6 +27,9 @@ QPushButton *makeSymbolButton(const QString &symbol, const QColor &tint, QWidget
     button->setIcon(SymbolIcon::pixmap(QString(), QStringLiteral(":/lumeno/symbols/") + symbol,
                                        kButtonSide, tint, parent->devicePixelRatioF()));
     button->setFixedSize(kButtonSide, kButtonSide);
+    // The key recorded after a click must not also work this button (Space) or move on from it
+    // (the arrows, Tab): the focus stays in the box.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

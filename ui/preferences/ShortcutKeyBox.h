@@ -10,7 +10,7 @@ class QPushButton;
 namespace lumeno {
 
 // The rounded box that shows a shortcut and takes a tap to record a new one. While recording it
-// also shows a back and a clear button, which take their own clicks.
+// also shows a back and a clear button, which take their own clicks but never the keyboard focus.
 class ShortcutKeyBox : public QWidget
 {
     Q_OBJECT

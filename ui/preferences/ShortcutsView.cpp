@@ -31,6 +31,41 @@ QString storedOrDefaultShortcut(const UserDefaults &defaults)
     return load(defaults, Setting<QString>{Settings::hotKey.key, QStringLiteral("\u2303\u2318E")});
 }
 
+// Whether the key types or deletes text in a text field: a character key, Space, the keypad
+// (which types its characters with NumLock on, and is grabbed with NumLock on too), Return,
+// Tab, Backspace and Delete.
+bool editsText(const VirtualKey &key)
+{
+    if (VirtualKeyCodes::typedCharacters(key))
+        return true;
+    const std::optional<VirtualKey> keypad = VirtualKeyCodes::forQtKey(key.qtKey, true);
+    if (keypad && keypad->code == key.code)
+        return true;
+    switch (key.qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Tab:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A global hot key on such a press would take that key from every program, the user's typing
+// with it. Shift alone does not make a shortcut: it only changes the character typed.
+bool wouldTakeTyping(const KeyPress &press)
+{
+    quint64 shortcutFlags = 0;
+    for (const ModifierSign &modifier : kModifierSigns)
+        if (modifier.qtModifier != Qt::ShiftModifier)
+            shortcutFlags |= modifier.eventFlag;
+    if (press.modifierFlags & shortcutFlags)
+        return false;
+    // A key outside the table would be grabbed as the E key.
+    return !press.key || editsText(*press.key);
+}
+
 } // namespace
 
 ShortcutsView::ShortcutsView(LumenoObject &lumenoObject, bool editHotKey,
@@ -38,7 +73,7 @@ ShortcutsView::ShortcutsView(LumenoObject &lumenoObject, bool editHotKey,
                              QWidget *parent)
     : QWidget(parent), m_capturedKey(storedOrDefaultShortcut(defaults)),
       m_lumenoObject(lumenoObject), m_editHotKey(editHotKey), m_hotKeyService(hotKeyService),
-      m_keyBox(new ShortcutKeyBox([this] { startShortcutEditing(); }, this))
+      m_defaults(defaults), m_keyBox(new ShortcutKeyBox([this] { startShortcutEditing(); }, this))
 {
     auto *title = new QLabel(makeLocalizedText("Shortcuts for Screenshot"), this);
     title->setFont(textStyleFont(TextStyle::Title3, font()));
@@ -100,6 +135,17 @@ void ShortcutsView::clearShortcut()
     m_lumenoObject.setHotKey(QString());
 }
 
+void ShortcutsView::takeBackStoredShortcutIfEmpty()
+{
+    // Registered as it stands, an empty shortcut would grab its key code bare: a plain letter.
+    if (!m_lumenoObject.hotKey().isEmpty())
+        return;
+    m_lumenoObject.setEditHotKey(false);
+    m_lumenoObject.setEventCharacters(load(m_defaults, Settings::eventCharacters));
+    m_lumenoObject.setKeyCode(load(m_defaults, Settings::keyCode));
+    m_lumenoObject.setHotKey(load(m_defaults, Settings::hotKey));
+}
+
 void ShortcutsView::installShortcutMonitor()
 {
     if (!m_eventMonitor)
@@ -124,8 +170,9 @@ void ShortcutsView::handleShortcutEvent(const QKeyEvent &event)
     if (!m_lumenoObject.editHotKey() || event.type() != QEvent::KeyPress)
         return;
     const KeyPress press = readKeyPress(event);
-    // A modifier on its own only changes the flags; the shortcut's key is still to come.
-    if (press.modifierOnly)
+    // A modifier on its own only changes the flags; the shortcut's key is still to come, as it
+    // is after a key that must not become a global hot key.
+    if (press.modifierOnly || wouldTakeTyping(press))
         return;
     const QString text = makeShortcutText(press);
     m_lumenoObject.setHotKey(text);

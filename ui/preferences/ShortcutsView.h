@@ -23,8 +23,8 @@ class ShortcutsView : public QWidget
     Q_OBJECT
 
 public:
-    // The hot-key service and the state object must outlive the page; the store gives the
-    // shortcut the back button returns to.
+    // The hot-key service, the state object and the store must outlive the page; the store gives
+    // the shortcut the back button returns to and the one an empty shortcut gives way to.
     ShortcutsView(LumenoObject &lumenoObject, bool editHotKey, GlobalHotKey &hotKeyService,
                   const UserDefaults &defaults, QWidget *parent = nullptr);
     ~ShortcutsView() override;
@@ -32,9 +32,13 @@ public:
     void startShortcutEditing();
     void restoreShortcut();
     void clearShortcut();
+    // As the window closes: a shortcut left empty gives way to the stored one, which the
+    // "HotKeySetSucceed" that follows registers again, and the recording ends.
+    void takeBackStoredShortcutIfEmpty();
     void installShortcutMonitor();
     void removeShortcutMonitor();
-    // Records a key press while recording; everything else passes by. Never consumes the event.
+    // Records a key press while recording; everything else passes by, as does a key that types
+    // or deletes text pressed with nothing but Shift held. Never consumes the event.
     void handleShortcutEvent(const QKeyEvent &event);
     // The shortcut's text for a key press; also sets the key's characters and code on the
     // shared object.
@@ -60,6 +64,7 @@ private:
     LumenoObject &m_lumenoObject;
     bool m_editHotKey;
     GlobalHotKey &m_hotKeyService;
+    const UserDefaults &m_defaults;
     ShortcutKeyBox *m_keyBox;
 };
 

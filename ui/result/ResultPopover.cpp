@@ -1,6 +1,7 @@
 #include "ResultPopover.h"
 
 #include "TransientPanel.h"
+#include "WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,12 +48,14 @@ void ResultPopover::showAt(const QRect &anchor, Focus focus)
     // The attribute reaches the platform only when the native window is made, and this one is
     // made up front; the window's own property is what the platform reads at every show.
     windowHandle()->setProperty("_q_showWithoutActivating", leave ? QVariant(true) : QVariant());
-    QScreen *screen = anchor.isEmpty() ? nullptr : QGuiApplication::screenAt(anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
     layout()->activate();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    move(placement(anchor, sizeHint(), available));
+    if (!desktopPlacesWindows()) {
+        QScreen *screen = anchor.isEmpty() ? nullptr : QGuiApplication::screenAt(anchor.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect();
+        move(placement(anchor, sizeHint(), available));
+    }
     show();
     raise();
     if (!leave)

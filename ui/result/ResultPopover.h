@@ -30,7 +30,8 @@ public:
     };
 
     // Shows the window under the anchor (global, y down), or under the top-right corner of the
-    // primary screen's available area when the anchor is empty (no tray host).
+    // primary screen's available area when the anchor is empty (no tray host). Where the desktop
+    // places windows itself (Wayland), it goes where the desktop puts it.
     void showAt(const QRect &anchor, Focus focus = Focus::Take);
     bool isShown() const { return isVisible(); }
 

@@ -166,13 +166,17 @@ void ResultView::updateAlert()
             m_alert->close();
         return;
     }
-    if (m_alert)
+    // A reply may come long after the popover was closed, even while the next capture runs: a
+    // closed view keeps the state and shows its alert only if it is shown again.
+    if (!isVisible())
         return;
-    QMessageBox *alert = makeAlert(m_contentView->alertMessage(), this);
-    connect(alert, &QMessageBox::finished, m_contentView,
-            [this] { m_contentView->setIsShowAlert(false); });
-    m_alert = alert;
-    alert->installEventFilter(this);
+    if (!m_alert) {
+        QMessageBox *alert = makeAlert(m_contentView->alertMessage(), this);
+        connect(alert, &QMessageBox::finished, m_contentView,
+                [this] { m_contentView->setIsShowAlert(false); });
+        m_alert = alert;
+        alert->installEventFilter(this);
+    }
     // The flag comes before its message, so the box waits for its text: a box placed while
     // empty grows past the screen's edge once the text arrives. A flag that never gets a new
     // message still shows its box, once the writes of this turn are done.
@@ -184,7 +188,7 @@ void ResultView::updateAlert()
 
 void ResultView::presentAlert()
 {
-    if (!m_alert || m_alert->isVisible())
+    if (!m_alert || m_alert->isVisible() || !isVisible())
         return;
     m_alert->open();
     placeAlert();
@@ -223,12 +227,16 @@ void ResultView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_escapeMonitor->install();
+    updateAlert();
 }
 
 void ResultView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_escapeMonitor->remove();
+    // The alert goes with its view, unanswered: the flag stays as the state has it.
+    if (m_alert)
+        m_alert->hide();
 }
 
 } // namespace lumeno

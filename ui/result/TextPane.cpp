@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace lumeno {
@@ -89,8 +90,10 @@ TextPane::TextPane(const QString &title, QWidget *parent)
     layout->addWidget(m_editor);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_settingText)
-            emit textEdited(text());
+        if (m_settingText)
+            return;
+        m_text = editedText();
+        emit textEdited(m_text);
     });
     connect(m_copyIcon, &CopyIcon::tapped, this, &TextPane::copy);
     connect(m_copyIcon, &CopyIcon::hovered, this, [this](bool inside) {
@@ -99,15 +102,21 @@ TextPane::TextPane(const QString &title, QWidget *parent)
     });
 }
 
-QString TextPane::text() const
+QString TextPane::editedText() const
 {
-    return m_editor->toPlainText();
+    // The document's own characters: a no-break space and a line separator stay what they are;
+    // only the break between blocks, which a line feed and a paragraph separator both make,
+    // reads as a line feed.
+    QString text = m_editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 void TextPane::setText(const QString &text)
 {
-    if (text == this->text())
+    if (text == m_text)
         return;
+    m_text = text;
     m_settingText = true;
     m_editor->setPlainText(text);
     applyLineSpacing();

@@ -22,7 +22,10 @@ public:
 
     explicit TextPane(const QString &title, QWidget *parent = nullptr);
 
-    QString text() const;
+    // The bound string, exactly as it was set or edited: the editor shows a no-break space and
+    // the Unicode line and paragraph separators in its own way, and would read them back
+    // changed.
+    QString text() const { return m_text; }
     // Leaves the editor (and its cursor) alone when the text is already the same.
     void setText(const QString &text);
 
@@ -44,10 +47,12 @@ private:
     void setCopied(bool copied);
     void placeBadge();
     void applyLineSpacing();
+    QString editedText() const;
 
     QPlainTextEdit *m_editor;
     CopyIcon *m_copyIcon;
     QLabel *m_badge;
+    QString m_text;
     bool m_copied = false;
     bool m_settingText = false;
 };

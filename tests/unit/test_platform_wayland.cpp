@@ -1,0 +1,789 @@
+// The Wayland desktop's parts that need no compositor: sway's tree and IPC against a fake sway
+// socket, the native pixels of Wayland screens, the Screenshot portal's answers against a fake
+// portal on a bus of the test's own, and the cut of the desktop's picture into screens.
+#include "FakeSway.h"
+#include "Geometry.h"
+#include "OutputCapture.h"
+#include "PrivateSessionBus.h"
+#include "QtScreens.h"
+#include "wayland/PortalScreenshot.h"
+#include "wayland/ScreenshotReply.h"
+#include "wayland/SwayIpc.h"
+#include "wayland/SwayTree.h"
+#include "wayland/WaylandDesktop.h"
+#include "wayland/WaylandScreens.h"
+
+#include <QBuffer>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// Failure messages show texts as text.
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+using namespace lumeno;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kDeadlineMs = 20000;
+
+QByteArray fixtureTree()
+{
+    QFile file(QStringLiteral(LUMENO_SWAY_TREE));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << LUMENO_SWAY_TREE;
+    return file.readAll();
+}
+
+// What GET_WORKSPACES said with the fixture's tree: workspaces 1 and 2 shown, 3 hidden.
+const QByteArray kWorkspaces = R"([
+  {"name": "1", "output": "HEADLESS-1", "visible": true, "focused": false},
+  {"name": "3", "output": "HEADLESS-1", "visible": false, "focused": false},
+  {"name": "2", "output": "HEADLESS-2", "visible": true, "focused": true}])";
+
+// sway's event when the focus moves to a workspace (its nodes as in GET_TREE, trimmed).
+QByteArray focusEvent(const char *output, const char *name)
+{
+    return QStringLiteral(R"({"change": "focus", "old": {"type": "workspace", "name": "2",
+        "output": "HEADLESS-2"}, "current": {"type": "workspace", "name": "%2", "output": "%1",
+        "nodes": [], "floating_nodes": []}})")
+        .arg(QLatin1String(output), QLatin1String(name))
+        .toUtf8();
+}
+
+// A screen as QtScreens makes it from Qt's geometry (layout points) and ratio; `primary` is the
+// geometry of the primary screen.
+DesktopScreen qtScreen(const QRect &geometry, qreal ratio, const QRect &primary)
+{
+    const QPointF bottomLeft =
+        QtScreens::toGlobal(QPointF(geometry.left(), geometry.top() + geometry.height()), primary);
+    return {nullptr, QRectF(bottomLeft, geometry.size()), ratio, geometry.topLeft()};
+}
+
+QList<DesktopScreen> qtScreens(const QList<QPair<QRect, qreal>> &geometries)
+{
+    QList<DesktopScreen> screens;
+    for (const auto &[geometry, ratio] : geometries)
+        screens.append(qtScreen(geometry, ratio, geometries.first().first));
+    return screens;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A picture of the layout: each rectangle (in picture pixels) filled with its colour.
+QImage picture(QSize size, const QList<QPair<QRect, QColor>> &areas)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (const auto &[area, colour] : areas)
+        painter.fillRect(area, colour);
+    return image;
+}
+
+} // namespace
+
+// sway's tree --------------------------------------------------------------------------------
+
+TEST(SwayTree, ARealTreeGivesTheWindowsOnShownWorkspacesFrontToBackWithTheirTitleBars)
+{
+    // Captured from sway 1.7: HEADLESS-1 (1920x1080, scale 1) shows workspace 1 with a tiled
+    // window, a tabbed pair and two floating windows; workspace 3 there is hidden; HEADLESS-2
+    // (scale 2, so 960x540 points at 1920,0) shows a fullscreen window over a tiled one.
+    const auto windows = SwayTree::visibleWindows(fixtureTree());
+    ASSERT_TRUE(windows.has_value());
+    const QList<QRectF> expected{
+        {1920, 0, 960, 540},  // fullscreen-on-2, the whole output
+        {300, 200, 400, 300}, // floating-high, raised last: in front of floating-low
+        {100, 100, 500, 400}, // floating-low, its 25-point title bar on top of its rect
+        {0, 0, 960, 1080},    // tiled-a
+        {960, 0, 960, 1080},  // tab-y, the shown tab (tab-x is hidden behind it)
+    };
+    EXPECT_EQ(*windows, expected);
+}
+
+TEST(SwayTree, StackedTitleBarsAllLieAboveEachWindowAndLaterOutputsFloatInFront)
+{
+    const QByteArray tree = R"({"type": "root", "nodes": [
+      {"type": "output", "name": "A", "nodes": [{"type": "workspace", "fullscreen_mode": 1,
+        "nodes": [{"type": "con", "layout": "stacked", "nodes": [
+          {"type": "con", "visible": false, "rect": {"x": 0, "y": 60, "width": 500, "height": 440},
+           "deco_rect": {"x": 0, "y": 0, "width": 500, "height": 30}},
+          {"type": "con", "visible": true, "rect": {"x": 0, "y": 60, "width": 500, "height": 440},
+           "deco_rect": {"x": 0, "y": 30, "width": 500, "height": 30}}]}],
+        "floating_nodes": [{"type": "floating_con", "visible": true,
+          "rect": {"x": 10, "y": 10, "width": 800, "height": 100},
+          "deco_rect": {"x": 10, "y": 0, "width": 800, "height": 0}}]}]},
+      {"type": "output", "name": "B", "nodes": [{"type": "workspace", "nodes": [],
+        "floating_nodes": [{"type": "floating_con", "visible": true,
+          "rect": {"x": 700, "y": 20, "width": 300, "height": 100},
+          "deco_rect": {"x": 0, "y": 0, "width": 300, "height": 0}}]}]}]})";
+    const auto windows = SwayTree::visibleWindows(tree);
+    ASSERT_TRUE(windows.has_value());
+    // B's floating window is drawn over A's where they overlap, as sway draws later outputs'.
+    EXPECT_EQ(*windows, (QList<QRectF>{{700, 20, 300, 100}, {10, 10, 800, 100}, {0, 0, 500, 500}}));
+}
+
+TEST(SwayTree, AReplyThatIsNoTreeGivesNothing)
+{
+    for (const QByteArray &reply : {QByteArray(), QByteArray("not json"), QByteArray("[]"),
+                                    QByteArray(R"({"type": "con", "nodes": []})")})
+        EXPECT_FALSE(SwayTree::visibleWindows(reply).has_value()) << reply.constData();
+    EXPECT_EQ(SwayTree::visibleWindows(R"({"type": "root", "nodes": []})"), QList<QRectF>());
+}
+
+TEST(SwayTree, ShownWorkspacesByOutputAndTheOneAFocusEventShows)
+{
+    EXPECT_EQ(SwayTree::shownWorkspaces(kWorkspaces),
+              (QHash<QString, QString>{{QStringLiteral("HEADLESS-1"), QStringLiteral("1")},
+                                       {QStringLiteral("HEADLESS-2"), QStringLiteral("2")}}));
+    EXPECT_FALSE(SwayTree::shownWorkspaces(R"({"error": "x"})").has_value());
+
+    const auto focused = SwayTree::focusedWorkspace(focusEvent("HEADLESS-1", "3"));
+    ASSERT_TRUE(focused.has_value());
+    EXPECT_EQ(focused->output, QStringLiteral("HEADLESS-1"));
+    EXPECT_EQ(focused->name, QStringLiteral("3"));
+    EXPECT_FALSE(SwayTree::focusedWorkspace(R"({"change": "init", "current": {"name": "4",
+                                               "output": "HEADLESS-1"}})")
+                     .has_value());
+}
+
+// Native pixels of Wayland screens -----------------------------------------------------------
+
+namespace {
+
+struct LayoutCase
+{
+    const char *name;
+    // Qt's geometry (layout points) and ratio of each screen, the primary first.
+    QList<QPair<QRect, qreal>> screens;
+    // A window as sway's tree gives it, and where the capture must see it: window-server points
+    // (origin at the primary screen's top-left corner).
+    QRectF window;
+    QRectF windowServer;
+    qreal ratio;
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WaylandNativePixels : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+} // namespace
+
+TEST_P(WaylandNativePixels, ASwayRectangleLandsOnItsPointsThroughTheCapturesConversion)
+{
+    const LayoutCase &c = GetParam();
+    const QList<DesktopScreen> qt = qtScreens(c.screens);
+    const QRectF native = WaylandScreens::layoutToNative(c.window, qt);
+    EXPECT_EQ(native.size(), c.window.size() * c.ratio) << "native pixels are device pixels";
+    const Rect points =
+        geometry::nativeToWindowServer(Rect::fromQt(native), WaylandScreens::withNativeOrigins(qt));
+    EXPECT_EQ(points, Rect::fromQt(c.windowServer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WaylandNativePixels,
+    ::testing::Values(
+        LayoutCase{"on_the_first_screen",
+                   {{{0, 0, 1920, 1080}, 1.0}, {{1920, 0, 960, 540}, 2.0}},
+                   {300, 200, 400, 300},
+                   {300, 200, 400, 300},
+                   1.0},
+        LayoutCase{"on_a_second_screen_at_scale_2",
+                   {{{0, 0, 1920, 1080}, 1.0}, {{1920, 0, 960, 540}, 2.0}},
+                   {2020, 25, 480, 515},
+                   {2020, 25, 480, 515},
+                   2.0},
+        // Without the largest ratio in the native origins the scale-2 screen's native area
+        // (0..1920) would hold this window's native centre instead of its own screen.
+        LayoutCase{"right_of_a_scale_2_screen",
+                   {{{0, 0, 960, 540}, 2.0}, {{960, 0, 1920, 1080}, 1.0}},
+                   {1000, 100, 300, 200},
+                   {1000, 100, 300, 200},
+                   1.0},
+        LayoutCase{"primary_not_leftmost",
+                   {{{960, 0, 1920, 1080}, 1.0}, {{0, 0, 960, 540}, 2.0}},
+                   {10, 20, 100, 50},
+                   {-950, 20, 100, 50},
+                   2.0},
+        LayoutCase{"fractional_ratio_below",
+                   {{{0, 0, 1280, 720}, 1.5}, {{0, 720, 1920, 1080}, 1.0}},
+                   {100, 800, 640, 480},
+                   {100, 800, 640, 480},
+                   1.0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The portal's answer and the cut -------------------------------------------------------------
+
+namespace {
+
+struct ReplyCase
+{
+    const char *name;
+    uint response;
+    // Written into the test's folder as "shot.png" unless null; the uri names it unless `uri`
+    // is given.
+    QByteArray file;
+    const char *uri;
+    const char *why;
+};
+
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PortalReplyRoads : public ::testing::TestWithParam<ReplyCase>
+{
+};
+
+} // namespace
+
+TEST_P(PortalReplyRoads, EndsWithoutAnImageForOneReasonAndLeavesNoFileOfTheProgramsReading)
+{
+    const ReplyCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    if (!c.file.isNull()) {
+        ASSERT_TRUE(writeFile(path, c.file));
+    }
+    const QString uri = c.uri ? QString::fromLatin1(c.uri) : QUrl::fromLocalFile(path).toString();
+    const ScreenshotReply::Picture picture =
+        ScreenshotReply::read(c.response, {{QStringLiteral("uri"), uri}});
+    EXPECT_FALSE(picture.image.has_value());
+    EXPECT_EQ(picture.why, QString::fromLatin1(c.why));
+    EXPECT_FALSE(QFile::exists(path) && c.response == 0 && !c.uri)
+        << "a file handed over is removed also when it holds no image";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, PortalReplyRoads,
+    ::testing::Values(
+        ReplyCase{"refused", 1, {}, nullptr, "the desktop's screenshot permission was refused"},
+        ReplyCase{"failed", 2, {}, nullptr, "the desktop could not take a screenshot"},
+        ReplyCase{"not_an_image", 0, "<html>not a picture</html>", nullptr,
+                  "the desktop's screenshot is not an image"},
+        ReplyCase{"empty_file", 0, "", nullptr, "the desktop's screenshot is not an image"},
+        ReplyCase{"no_file",
+                  0,
+                  {},
+                  nullptr,
+                  "the desktop's screenshot could not be read: No such file or directory"},
+        ReplyCase{"not_a_local_file",
+                  0,
+                  {},
+                  "https://127.0.0.1/shot.png",
+                  "the desktop's screenshot is not a local file"},
+        ReplyCase{"no_uri", 0, {}, "", "the desktop's screenshot portal sent no picture"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PortalReply, APictureIsReadIntoMemoryAndItsFileRemoved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.png"));
+    const QImage shot = picture({64, 32}, {{{0, 0, 32, 32}, Qt::red}});
+    ASSERT_TRUE(writeFile(path, png(shot)));
+    const ScreenshotReply::Picture picture =
+        ScreenshotReply::read(0, {{QStringLiteral("uri"), QUrl::fromLocalFile(path).toString()}});
+    ASSERT_TRUE(picture.image.has_value()) << picture.why.toStdString();
+    EXPECT_EQ(picture.image->convertToFormat(QImage::Format_RGB32), shot);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+namespace {
+
+struct CutCase
+{
+    const char *name;
+    QList<QPair<QRect, qreal>> screens;
+    // The picture the portal gave: its size and, in its pixels, what each screen shows.
+    QSize picture;
+    QList<QRect> areas;
+};
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DesktopPictureCut : public ::testing::TestWithParam<CutCase>
+{
+};
+
+const QList<QColor> kColours{Qt::red, Qt::green, Qt::blue};
+
+} // namespace
+
+TEST_P(DesktopPictureCut, EachScreenGetsItsFrameTimesItsRatioInDevicePixels)
+{
+    const CutCase &c = GetParam();
+    QList<QPair<QRect, QColor>> areas;
+    for (qsizetype i = 0; i < c.areas.size(); ++i)
+        areas.append({c.areas[i], kColours[i]});
+    // A white mark at each area's top-left corner, 4 x 4 picture pixels, shows the cut's origin.
+    QImage whole = picture(c.picture, areas);
+    for (const QRect &area : c.areas)
+        QPainter(&whole).fillRect(QRect(area.topLeft(), QSize(4, 4)), Qt::white);
+    const QList<DesktopScreen> screens = WaylandScreens::withNativeOrigins(qtScreens(c.screens));
+    const DesktopGrab grab = ScreenshotReply::cutPerScreen(whole, screens, screens);
+    ASSERT_EQ(grab.images.size(), size_t(screens.size())) << grab.why.toStdString();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        ASSERT_TRUE(grab.images[size_t(i)].has_value());
+        const QImage &image = *grab.images[size_t(i)];
+        const qreal ratio = screens[i].devicePixelRatio;
+        EXPECT_EQ(image.size(), (screens[i].frame.size() * ratio).toSize()) << i;
+        EXPECT_EQ(image.devicePixelRatio(), ratio);
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white)) << i;
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), kColours[i]) << i;
+        EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), kColours[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DesktopPictureCut,
+    ::testing::Values(
+        // Measured: xdg-desktop-portal-wlr's picture of two 1920x1080 outputs is 3840x1080 ...
+        CutCase{"two_outputs_at_scale_1",
+                {{{0, 0, 1920, 1080}, 1.0}, {{1920, 0, 1920, 1080}, 1.0}},
+                {3840, 1080},
+                {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}},
+        // ... and with the second at scale 2 (960x540 points) 5760x2160: the whole layout at
+        // the largest scale, the first output drawn twice its size.
+        CutCase{"second_output_at_scale_2",
+                {{{0, 0, 1920, 1080}, 1.0}, {{1920, 0, 960, 540}, 2.0}},
+                {5760, 2160},
+                {{0, 0, 3840, 2160}, {3840, 0, 1920, 1080}}},
+        CutCase{
+            "primary_not_leftmost_and_a_screen_above",
+            {{{1000, 600, 800, 600}, 1.0}, {{0, 600, 1000, 600}, 1.0}, {{1000, 0, 800, 600}, 1.0}},
+            {1800, 1200},
+            {{1000, 600, 800, 600}, {0, 600, 1000, 600}, {1000, 0, 800, 600}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DesktopPictureCut, APictureThatFitsNoLayoutIsRefused)
+{
+    const QList<DesktopScreen> screens =
+        qtScreens({{{0, 0, 1920, 1080}, 1.0}, {{1920, 0, 1920, 1080}, 1.0}});
+    const DesktopGrab grab =
+        ScreenshotReply::cutPerScreen(QImage(1920, 1080, QImage::Format_RGB32), screens, screens);
+    EXPECT_TRUE(grab.images.empty());
+    EXPECT_EQ(
+        grab.why,
+        QStringLiteral("the desktop's screenshot (1920 x 1080) fits no layout of the screens"));
+}
+
+TEST(DesktopPictureCut, AScreensImageIsItsOwnOnceWrittenTo)
+{
+    const QList<DesktopScreen> screens =
+        qtScreens({{{0, 0, 100, 50}, 1.0}, {{100, 0, 100, 50}, 1.0}});
+    const QImage whole =
+        picture({200, 50}, {{{0, 0, 100, 50}, Qt::red}, {{100, 0, 100, 50}, Qt::blue}});
+    DesktopGrab grab = ScreenshotReply::cutPerScreen(whole, screens, screens);
+    ASSERT_EQ(grab.images.size(), 2u);
+    grab.images[0]->fill(Qt::green);
+    EXPECT_EQ(grab.images[1]->pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(whole.pixelColor(99, 0), QColor(Qt::red));
+    EXPECT_EQ(grab.images[0]->pixelColor(99, 49), QColor(Qt::green));
+}
+
+// sway's IPC ----------------------------------------------------------------------------------
+
+TEST(SwayIpc, TakesWholeMessagesOffABufferAndRefusesOneThatIsNotSways)
+{
+    QByteArray buffer = SwayIpc::frame(SwayIpc::GetTree, "{}") +
+                        SwayIpc::frame(SwayIpc::WorkspaceEvent, R"({"change": "focus"})");
+    buffer.chop(3);
+    bool bad = false;
+    const auto first = SwayIpc::takeMessage(buffer, bad);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->type, quint32(SwayIpc::GetTree));
+    EXPECT_EQ(first->payload, "{}");
+    EXPECT_FALSE(SwayIpc::takeMessage(buffer, bad).has_value()) << "the second is not all there";
+    EXPECT_FALSE(bad);
+    QByteArray other("HTTP/1.1 400 Bad Request\r\n");
+    EXPECT_FALSE(SwayIpc::takeMessage(other, bad).has_value());
+    EXPECT_TRUE(bad);
+}
+
+TEST(SwayIpc, ARequestGetsItsReplyAlsoInPiecesAndGivesUpOnASilentSway)
+{
+    test::FakeSway sway(fixtureTree(), kWorkspaces);
+    const SwayIpc::Reply tree = SwayIpc::request(sway.path(), SwayIpc::GetTree, {}, 10s);
+    ASSERT_TRUE(tree.payload.has_value()) << tree.why.toStdString();
+    EXPECT_EQ(*tree.payload, fixtureTree());
+
+    sway.setSilent(true);
+    const SwayIpc::Reply none = SwayIpc::request(sway.path(), SwayIpc::GetTree, {}, 300ms);
+    EXPECT_FALSE(none.payload.has_value());
+    EXPECT_EQ(none.why, QStringLiteral("sway did not answer within 300 ms"));
+
+    const SwayIpc::Reply gone =
+        SwayIpc::request(sway.path() + QStringLiteral(".gone"), SwayIpc::GetTree, {}, 300ms);
+    EXPECT_EQ(gone.why, QStringLiteral("sway's socket does not answer"));
+}
+
+// The desktop ---------------------------------------------------------------------------------
+
+TEST(WaylandDesktop, WithoutSwayThereIsNoWindowPickAndNeverAMouseLocation)
+{
+    test::PrivateSessionBus bus;
+    WaylandDesktop desktop(bus.connect(QStringLiteral("client")), QString());
+    const WindowList list = desktop.windowList();
+    EXPECT_TRUE(list.windows.isEmpty());
+    EXPECT_EQ(list.unavailable, QStringLiteral("no window pick here"));
+    EXPECT_FALSE(desktop.mouseLocation().has_value());
+}
+
+TEST(WaylandDesktop, OnSwayItListsTheTreesWindowsInNativePixels)
+{
+    test::PrivateSessionBus bus;
+    test::FakeSway sway(fixtureTree(), kWorkspaces);
+    WaylandDesktop desktop(bus.connect(QStringLiteral("client")), sway.path());
+    const WindowList list = desktop.windowList();
+    EXPECT_TRUE(list.unavailable.isEmpty()) << list.unavailable.toStdString();
+    ASSERT_EQ(list.windows.size(), 5);
+    // The offscreen platform's one screen at ratio 1: native pixels are layout points there.
+    EXPECT_EQ(list.windows[1].bounds, QRectF(300, 200, 400, 300));
+    EXPECT_EQ(list.windows[1].layer, 0);
+
+    sway.setSilent(true);
+    const WindowList none = desktop.windowList();
+    EXPECT_TRUE(none.windows.isEmpty());
+    EXPECT_EQ(none.unavailable, QStringLiteral("no window pick here: sway did not answer within "
+                                               "1000 ms"));
+}
+
+TEST(WaylandDesktop, AnotherShownWorkspaceIsASpaceChangeButFocusAmongShownOnesIsNot)
+{
+    test::PrivateSessionBus bus;
+    test::FakeSway sway(fixtureTree(), kWorkspaces);
+    WaylandDesktop desktop(bus.connect(QStringLiteral("client")), sway.path());
+    QSignalSpy changes(&desktop, &Desktop::activeSpaceChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sway.subscribers() == 1; }, kDeadlineMs));
+
+    // The capture's panels take the focus on each output in turn: what is shown stays. An event
+    // of another kind after it has the list asked for, which shows the focus event was read.
+    const int asked = sway.workspaceRequests();
+    sway.sendWorkspaceEvent(focusEvent("HEADLESS-2", "2"));
+    sway.sendWorkspaceEvent(R"({"change": "init", "current": {"name": "9"}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sway.workspaceRequests() > asked; }, kDeadlineMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0);
+
+    // Away and back before the program reads either: still a change, though the list now reads
+    // as before.
+    sway.sendWorkspaceEvent(focusEvent("HEADLESS-1", "3"));
+    sway.sendWorkspaceEvent(focusEvent("HEADLESS-1", "1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, kDeadlineMs));
+    EXPECT_EQ(changes.first().first().toMap(), QVariantMap());
+}
+
+// The Screenshot portal ------------------------------------------------------------------------
+
+namespace {
+
+// The portal's Screenshot as xdg-desktop-portal serves it: the call returns its Request's handle
+// and the answer comes as that Request's Response signal, sent to the caller alone.
+class FakeScreenshotPortal : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Answer
+    {
+        AfterTheReply,
+        BeforeTheReply,
+        Never,
+        CallFails
+    };
+
+    struct Options
+    {
+        Answer answer = Answer::AfterTheReply;
+        uint response = 0;
+        QVariantMap results;
+        // Portal 1.16 has no host registry.
+        bool registry = true;
+    };
+
+    FakeScreenshotPortal(QDBusConnection bus, Options options);
+    ~FakeScreenshotPortal() override;
+
+    // What was asked, in order: "Register <app id>" and "Screenshot".
+    QStringList calls;
+    QVariantMap lastOptions;
+    QString lastParentWindow;
+
+    // Answers the last request now.
+    void respond(uint response, const QVariantMap &results);
+    QDBusMessage screenshot(const QString &parentWindow, const QVariantMap &options,
+                            const QDBusMessage &call);
+
+private:
+    QDBusConnection m_bus;
+    Options m_options;
+    QString m_caller;
+    QString m_handle;
+};
+
+class ScreenshotAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+
+public:
+    explicit ScreenshotAdaptor(FakeScreenshotPortal *portal)
+        : QDBusAbstractAdaptor(portal), m_portal(portal)
+    {
+    }
+
+public slots:
+    QDBusObjectPath Screenshot(const QString &parentWindow, const QVariantMap &options,
+                               const QDBusMessage &call)
+    {
+        call.setDelayedReply(true);
+        m_portal->screenshot(parentWindow, options, call);
+        return {};
+    }
+
+private:
+    FakeScreenshotPortal *m_portal;
+};
+
+class RegistryAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
+
+public:
+    explicit RegistryAdaptor(FakeScreenshotPortal *portal)
+        : QDBusAbstractAdaptor(portal), m_portal(portal)
+    {
+    }
+
+public slots:
+    void Register(const QString &appId, const QVariantMap &)
+    {
+        m_portal->calls << QStringLiteral("Register ") + appId;
+    }
+
+private:
+    FakeScreenshotPortal *m_portal;
+};
+
+FakeScreenshotPortal::FakeScreenshotPortal(QDBusConnection bus, Options options)
+    : m_bus(std::move(bus)), m_options(std::move(options))
+{
+    new ScreenshotAdaptor(this);
+    if (m_options.registry)
+        new RegistryAdaptor(this);
+    m_bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this);
+    m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+}
+
+FakeScreenshotPortal::~FakeScreenshotPortal()
+{
+    m_bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    m_bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+}
+
+void FakeScreenshotPortal::respond(uint response, const QVariantMap &results)
+{
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(
+        m_caller, m_handle, QStringLiteral("org.freedesktop.portal.Request"),
+        QStringLiteral("Response"));
+    signal << response << results;
+    m_bus.send(signal);
+}
+
+QDBusMessage FakeScreenshotPortal::screenshot(const QString &parentWindow,
+                                              const QVariantMap &options, const QDBusMessage &call)
+{
+    calls << QStringLiteral("Screenshot");
+    lastParentWindow = parentWindow;
+    lastOptions = options;
+    m_caller = call.service();
+    m_handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                   .arg(m_caller.mid(1).replace(QLatin1Char('.'), QLatin1Char('_')),
+                        options.value(QStringLiteral("handle_token")).toString());
+    if (m_options.answer == Answer::CallFails) {
+        m_bus.send(call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("not allowed")));
+        return {};
+    }
+    if (m_options.answer == Answer::BeforeTheReply)
+        respond(m_options.response, m_options.results);
+    m_bus.send(call.createReply(QVariant::fromValue(QDBusObjectPath(m_handle))));
+    if (m_options.answer == Answer::AfterTheReply)
+        respond(m_options.response, m_options.results);
+    return {};
+}
+
+class PortalScreenshotTest : public ::testing::Test
+{
+protected:
+    // A picture of `size` in the test's folder, as the portal leaves one; its uri.
+    QVariantMap pictureFile(QSize size, QImage *written = nullptr)
+    {
+        const QImage image = picture(size, {{QRect(QPoint(), size / 2), Qt::red}});
+        EXPECT_TRUE(writeFile(m_file, png(image)));
+        if (written)
+            *written = image;
+        return {{QStringLiteral("uri"), QUrl::fromLocalFile(m_file).toString()}};
+    }
+
+    using Answer = FakeScreenshotPortal::Answer;
+
+    void serve(uint response, QVariantMap results = {}, Answer answer = Answer::AfterTheReply,
+               bool registry = true)
+    {
+        m_portal.reset(); // its object path and name free for the next
+        m_portal = std::make_unique<FakeScreenshotPortal>(
+            m_portalBus,
+            FakeScreenshotPortal::Options{answer, response, std::move(results), registry});
+    }
+
+    ScreenshotReply::Picture take(PortalScreenshot &shots)
+    {
+        int answers = 0;
+        ScreenshotReply::Picture got;
+        shots.take([&](ScreenshotReply::Picture picture) {
+            ++answers;
+            got = std::move(picture);
+        });
+        EXPECT_EQ(answers, 0) << "never before take returns";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, kDeadlineMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, 1);
+        return got;
+    }
+
+    test::PrivateSessionBus m_bus;
+    QDBusConnection m_portalBus = m_bus.connect(QStringLiteral("portal"));
+    QDBusConnection m_clientBus = m_bus.connect(QStringLiteral("client"));
+    std::unique_ptr<FakeScreenshotPortal> m_portal;
+    QTemporaryDir m_dir;
+    QString m_file = m_dir.filePath(QStringLiteral("out.png"));
+};
+
+} // namespace
+
+TEST_F(PortalScreenshotTest, AsksForTheWholeDesktopWithoutDialogAfterRegisteringTheAppId)
+{
+    QImage written;
+    serve(0, pictureFile({64, 48}, &written));
+    PortalScreenshot shots(m_clientBus);
+    const ScreenshotReply::Picture got = take(shots);
+    ASSERT_TRUE(got.image.has_value()) << got.why.toStdString();
+    EXPECT_EQ(got.image->convertToFormat(QImage::Format_RGB32), written);
+    EXPECT_FALSE(QFile::exists(m_file));
+    EXPECT_EQ(m_portal->calls,
+              (QStringList{QStringLiteral("Register lumeno-ocr"), QStringLiteral("Screenshot")}));
+    EXPECT_EQ(m_portal->lastParentWindow, QString());
+    EXPECT_EQ(m_portal->lastOptions.value(QStringLiteral("interactive")), QVariant(false));
+    EXPECT_FALSE(m_portal->lastOptions.value(QStringLiteral("handle_token")).toString().isEmpty());
+
+    // Once per connection: the second capture only asks for its picture.
+    serve(0, pictureFile({64, 48}));
+    EXPECT_TRUE(take(shots).image.has_value());
+    EXPECT_EQ(m_portal->calls, QStringList{QStringLiteral("Screenshot")});
+}
+
+TEST_F(PortalScreenshotTest, HearsAnAnswerSentBeforeTheCallsOwnReply)
+{
+    serve(0, pictureFile({10, 10}), Answer::BeforeTheReply);
+    PortalScreenshot shots(m_clientBus);
+    const ScreenshotReply::Picture got = take(shots);
+    EXPECT_TRUE(got.image.has_value()) << got.why.toStdString();
+}
+
+TEST_F(PortalScreenshotTest, ARefusalAFailedCallAndNoPortalEachSayWhy)
+{
+    PortalScreenshot shots(m_clientBus);
+    EXPECT_EQ(take(shots).why, QStringLiteral("the desktop offers no screenshot portal"));
+    serve(1);
+    EXPECT_EQ(take(shots).why, QStringLiteral("the desktop's screenshot permission was refused"));
+    serve(0, {}, Answer::CallFails);
+    EXPECT_EQ(take(shots).why,
+              QStringLiteral("the desktop's screenshot portal failed: not allowed"));
+}
+
+TEST_F(PortalScreenshotTest, APortalWithoutTheHostRegistryIsNoFault)
+{
+    serve(0, pictureFile({10, 10}), Answer::AfterTheReply, false);
+    PortalScreenshot shots(m_clientBus);
+    test::OutputCapture output;
+    EXPECT_TRUE(take(shots).image.has_value());
+    EXPECT_EQ(output.text(), QString());
+}
+
+TEST_F(PortalScreenshotTest, NoAnswerInTimeIsARefusalAndALateFileIsStillRemoved)
+{
+    serve(0, {}, Answer::Never);
+    PortalScreenshot shots(m_clientBus);
+    shots.setTimeout(300ms);
+    int answers = 0;
+    ScreenshotReply::Picture got;
+    shots.take([&](ScreenshotReply::Picture picture) {
+        ++answers;
+        got = std::move(picture);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, kDeadlineMs));
+    EXPECT_FALSE(got.image.has_value());
+    EXPECT_EQ(got.why,
+              QStringLiteral("the desktop's screenshot portal did not answer within 0.3 s"));
+
+    m_portal->respond(0, pictureFile({10, 10}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(m_file); }, kDeadlineMs));
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(PortalScreenshotTest, TheDesktopCutsThePictureByItsScreensOrPassesTheRefusalOn)
+{
+    WaylandDesktop desktop(m_clientBus, QString());
+    const QList<DesktopScreen> screens = desktop.screens();
+    ASSERT_EQ(screens.size(), 1) << "the offscreen platform's one screen";
+    const QSize size = (screens.first().frame.size() * screens.first().devicePixelRatio).toSize();
+    QImage written;
+    serve(0, pictureFile(size, &written));
+    std::optional<DesktopGrab> grab;
+    desktop.grabScreens(screens, [&](DesktopGrab g) { grab = std::move(g); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grab.has_value(); }, kDeadlineMs));
+    ASSERT_EQ(grab->images.size(), 1u) << grab->why.toStdString();
+    EXPECT_EQ(grab->images[0]->convertToFormat(QImage::Format_RGB32), written);
+
+    serve(2);
+    grab.reset();
+    desktop.grabScreens(screens, [&](DesktopGrab g) { grab = std::move(g); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grab.has_value(); }, kDeadlineMs));
+    EXPECT_TRUE(grab->images.empty());
+    EXPECT_EQ(grab->why, QStringLiteral("the desktop could not take a screenshot"));
+}
+
+#include "test_platform_wayland.moc"
