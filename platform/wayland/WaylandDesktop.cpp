@@ -91,12 +91,11 @@ void WaylandDesktop::grabScreens(const QList<DesktopScreen> &screens,
 {
     // The picture shows the layout as it is now: cut it by the screens of this moment.
     auto cut = [cuts = QPointer<QObject>(m_cuts), all = this->screens(), screens,
-                done = std::move(done)](ScreenshotReply::Picture picture) mutable {
+                done = std::move(done)](ScreenshotReply::Picture picture) {
         if (!picture.image)
             return done({{}, picture.why});
         if (cuts)
-            cutOffMainThread(cuts, std::move(*picture.image), std::move(all), screens,
-                             std::move(done));
+            cutOffMainThread(cuts, std::move(*picture.image), all, screens, done);
     };
     if (!m_kwin)
         return m_portal->take(std::move(cut));

@@ -155,6 +155,11 @@ struct StoredShortcutCase
     quint32 modifiers;
 };
 
+void PrintTo(const StoredShortcutCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class StoredShortcut : public Shell, public ::testing::WithParamInterface<StoredShortcutCase>
 {
 };
@@ -284,6 +289,11 @@ struct ModeCase
     OcrModeType mode;
 };
 
+void PrintTo(const ModeCase &c, std::ostream *out)
+{
+    *out << c.title;
+}
+
 class ModeChoice : public Shell, public ::testing::WithParamInterface<ModeCase>
 {
 };
@@ -410,6 +420,11 @@ struct TwoWindowsCase
     bool okInNewer;
 };
 
+void PrintTo(const TwoWindowsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class TwoPreferenceWindows : public Shell, public ::testing::WithParamInterface<TwoWindowsCase>
 {
 };
@@ -502,6 +517,11 @@ struct FirstRunCase
     bool shown;
     std::optional<QString> storedAfter;
 };
+
+void PrintTo(const FirstRunCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class FirstRun : public Shell, public ::testing::WithParamInterface<FirstRunCase>
 {
@@ -614,6 +634,11 @@ struct FocusCase
     ResultPopover::Focus focus;
     bool popoverActive;
 };
+
+void PrintTo(const FocusCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class PopoverFocus : public ::testing::TestWithParam<FocusCase>
 {

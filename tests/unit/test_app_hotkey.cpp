@@ -17,6 +17,11 @@ struct ModifierCase
     quint32 mask;
 };
 
+void PrintTo(const ModifierCase &c, std::ostream *out)
+{
+    *out << '"' << c.text << '"';
+}
+
 class CarbonModifiersTest : public ::testing::TestWithParam<ModifierCase>
 {
 };

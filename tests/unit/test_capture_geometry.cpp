@@ -52,6 +52,11 @@ struct PanelCase
     QRect pixels;
 };
 
+void PrintTo(const PanelCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CapturePanelMapping : public ::testing::TestWithParam<PanelCase>
 {
 };
@@ -112,6 +117,11 @@ struct NativeCase
     Rect native;
     Rect windowServer;
 };
+
+void PrintTo(const NativeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class CaptureNativeMapping : public ::testing::TestWithParam<NativeCase>
 {
@@ -249,6 +259,11 @@ struct JpegCase
     QRect crop;
 };
 
+void PrintTo(const JpegCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CaptureJpeg : public ::testing::TestWithParam<JpegCase>
 {
 };
@@ -322,6 +337,11 @@ struct HandOverCase
     QRect crop;
     bool keepsTheGrab;
 };
+
+void PrintTo(const HandOverCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class CaptureHandOver : public ::testing::TestWithParam<HandOverCase>
 {

@@ -196,6 +196,11 @@ struct PickCase
     Rect expected;
 };
 
+void PrintTo(const PickCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CaptureWindowPick : public CaptureManagerTest, public ::testing::WithParamInterface<PickCase>
 {
 };
@@ -316,6 +321,11 @@ struct VeilCase
     std::vector<QPoint> veiled;
 };
 
+void PrintTo(const VeilCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CaptureVeil : public CaptureManagerTest, public ::testing::WithParamInterface<VeilCase>
 {
 };
@@ -430,6 +440,11 @@ struct StateCase
     CaptureState from;
     std::vector<StateStep> steps;
 };
+
+void PrintTo(const StateCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class CaptureStateMachine : public CaptureManagerTest,
                             public ::testing::WithParamInterface<StateCase>

@@ -117,6 +117,11 @@ struct SwitchCase
     bool pdfPathEmpty;
 };
 
+void PrintTo(const SwitchCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ImageSaverSwitches : public ImageSaverTest, public ::testing::WithParamInterface<SwitchCase>
 {
 };

@@ -48,6 +48,11 @@ struct HitCase
     int expected;
 };
 
+void PrintTo(const HitCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CaptureHitTest : public ::testing::TestWithParam<HitCase>
 {
 };
@@ -93,6 +98,11 @@ struct ResizeCase
     int handle;
     Rect expected;
 };
+
+void PrintTo(const ResizeCase &c, std::ostream *out)
+{
+    *out << "handle " << c.handle;
+}
 
 class CaptureResize : public ::testing::TestWithParam<ResizeCase>
 {

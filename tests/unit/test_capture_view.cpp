@@ -97,6 +97,11 @@ struct ShapeCase
     QRectF bounds; // empty: nothing drawn
 };
 
+void PrintTo(const ShapeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CaptureAnnotationShape : public ::testing::TestWithParam<ShapeCase>
 {
 };

@@ -118,6 +118,11 @@ struct OversizeCase
     bool replyGuaranteed;
 };
 
+void PrintTo(const OversizeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class OversizeBodyTest : public ::testing::TestWithParam<OversizeCase>
 {
 };
@@ -261,6 +266,11 @@ struct VanishCase
     int handled;     // requests its handler has by then
 };
 
+void PrintTo(const VanishCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class VanishingClientTest : public ::testing::TestWithParam<VanishCase>
 {
 };
@@ -374,6 +384,11 @@ struct SlowCase
     QByteArray start;
 };
 
+void PrintTo(const SlowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class SlowSenderTest : public ::testing::TestWithParam<SlowCase>
 {
 };
@@ -413,6 +428,11 @@ struct SlotCase
     unsigned connections;
     unsigned perClient;
 };
+
+void PrintTo(const SlotCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class FullSlotsTest : public ::testing::TestWithParam<SlotCase>
 {
@@ -606,6 +626,11 @@ struct RoomCase
     bool secondUnread;
     bool oldestCut; // else the second is
 };
+
+void PrintTo(const RoomCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class MakingRoomTest : public ::testing::TestWithParam<RoomCase>
 {

@@ -124,6 +124,11 @@ struct TextCase
     bool jpeg;
 };
 
+void PrintTo(const TextCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class RecognitionTest : public OcrServerTest, public ::testing::WithParamInterface<TextCase>
 {
 };
@@ -176,6 +181,11 @@ struct LanguageCase
     const char *line;
 };
 
+void PrintTo(const LanguageCase &c, std::ostream *out)
+{
+    *out << c.code;
+}
+
 class LanguageTest : public OcrServerTest, public ::testing::WithParamInterface<LanguageCase>
 {
 };
@@ -226,6 +236,11 @@ struct RefusalCase
     std::function<QByteArray()> body;
     const char *messagePart;
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class RefusalTest : public OcrServerTest, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -396,6 +411,11 @@ struct StallCase
     bool trickle; // one more byte every second
 };
 
+void PrintTo(const StallCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class StalledClientTest : public OcrServerTest, public ::testing::WithParamInterface<StallCase>
 {
 };
@@ -464,6 +484,11 @@ struct BadRequestCase
     // refusal twice; nothing in front of it can take the second copy back.
     bool headTwiceInOldLibrary = false;
 };
+
+void PrintTo(const BadRequestCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class BadRequestTest : public OcrServerTest, public ::testing::WithParamInterface<BadRequestCase>
 {
@@ -803,6 +828,11 @@ struct StartFailure
     QStringList arguments;
     const char *messagePart;
 };
+
+void PrintTo(const StartFailure &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 ::testing::AssertionResult failsToStart(const QStringList &arguments, const char *messagePart)
 {

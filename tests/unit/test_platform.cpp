@@ -26,6 +26,11 @@ struct ImageCase
     QImage::Format format;
 };
 
+void PrintTo(const ImageCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class MappedImage : public ::testing::TestWithParam<ImageCase>
 {
 };

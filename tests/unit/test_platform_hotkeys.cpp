@@ -33,6 +33,11 @@ struct TriggerCase
     const char *sway;
 };
 
+void PrintTo(const TriggerCase &c, std::ostream *out)
+{
+    *out << "key code " << c.keyCode << ", modifiers " << c.modifiers;
+}
+
 class ShortcutTriggersTest : public ::testing::TestWithParam<TriggerCase>
 {
 };

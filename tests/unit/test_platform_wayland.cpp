@@ -22,7 +22,16 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // Failure messages show texts as text.
 void PrintTo(const QString &text, std::ostream *out)
@@ -645,6 +654,83 @@ QDBusMessage FakeScreenshotPortal::screenshot(const QString &parentWindow,
     return {};
 }
 
+// The portal's file as a named pipe that the test fills when it chooses: whoever reads it waits
+// in the read until then, so the test can act while the program is reading. A writer thread
+// lets the picture through at release(), or at the deadline, so that a program that read on the
+// test's own thread fails the test instead of hanging it.
+class HeldPicture
+{
+public:
+    HeldPicture(const QString &path, QByteArray bytes)
+        : m_path(QFile::encodeName(path)), m_bytes(std::move(bytes))
+    {
+        EXPECT_EQ(mkfifo(m_path.constData(), 0600), 0) << m_path.constData();
+        m_writer = std::thread([this] { write(); });
+    }
+    ~HeldPicture()
+    {
+        release();
+        m_writer.join();
+    }
+
+    // Whether a reader has the pipe open and waits for its bytes.
+    bool isBeingRead() const { return m_reading; }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void write()
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        int fd = -1;
+        // Opening a pipe without a reader fails at once where it does not block.
+        while (fd < 0 && !released() && std::chrono::steady_clock::now() < deadline) {
+            fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                std::this_thread::sleep_for(5ms);
+        }
+        if (fd < 0)
+            return;
+        m_reading = true;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_until(lock, deadline, [this] { return m_released; });
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        for (qsizetype written = 0; written < m_bytes.size();) {
+            const ssize_t n = ::write(fd, m_bytes.constData() + written, m_bytes.size() - written);
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        ::close(fd);
+    }
+
+    bool released()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_released;
+    }
+
+    QByteArray m_path;
+    QByteArray m_bytes;
+    std::atomic_bool m_reading = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::thread m_writer;
+};
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
 class PortalScreenshotTest : public ::testing::Test
 {
 protected:
@@ -674,6 +760,7 @@ protected:
         int answers = 0;
         ScreenshotReply::Picture got;
         shots.take([&](ScreenshotReply::Picture picture) {
+            EXPECT_TRUE(onMainThread());
             ++answers;
             got = std::move(picture);
         });
@@ -690,6 +777,7 @@ protected:
     std::unique_ptr<FakeScreenshotPortal> m_portal;
     QTemporaryDir m_dir;
     QString m_file = m_dir.filePath(QStringLiteral("out.png"));
+    QVariantMap m_fileUri{{QStringLiteral("uri"), QUrl::fromLocalFile(m_file).toString()}};
 };
 
 } // namespace
@@ -764,6 +852,59 @@ TEST_F(PortalScreenshotTest, NoAnswerInTimeIsARefusalAndALateFileIsStillRemoved)
     EXPECT_EQ(answers, 1);
 }
 
+TEST_F(PortalScreenshotTest, APictureStillBeingReadAtTheTimeOutIsTheAnswer)
+{
+    const QImage shot = picture({64, 48}, {{{0, 0, 32, 24}, Qt::red}});
+    HeldPicture held(m_file, png(shot));
+    serve(0, m_fileUri);
+    PortalScreenshot shots(m_clientBus);
+    shots.setTimeout(300ms);
+    int answers = 0;
+    ScreenshotReply::Picture got;
+    shots.take([&](ScreenshotReply::Picture picture) {
+        ++answers;
+        got = std::move(picture);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.isBeingRead(); }, kDeadlineMs));
+    EXPECT_EQ(answers, 0) << "the file is read off the main thread";
+    // Past the time-out with the main thread free: the portal has answered, the rest is ours.
+    QTest::qWait(600);
+    EXPECT_EQ(answers, 0);
+
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, kDeadlineMs));
+    ASSERT_TRUE(got.image.has_value()) << got.why.toStdString();
+    EXPECT_EQ(got.image->convertToFormat(QImage::Format_RGB32), shot);
+    EXPECT_FALSE(QFile::exists(m_file));
+    QTest::qWait(50);
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(PortalScreenshotTest, ADesktopDestroyedWhileItReadsThePictureCallsNothingAndKeepsNothing)
+{
+    auto desktop = std::make_unique<WaylandDesktop>(m_clientBus, QString());
+    const QList<DesktopScreen> screens = desktop->screens();
+    const QSize size = (screens.first().frame.size() * screens.first().devicePixelRatio).toSize();
+    HeldPicture held(m_file, png(picture(size, {})));
+    serve(0, m_fileUri);
+    int answers = 0;
+    auto caller = std::make_shared<int>();
+    const std::weak_ptr<int> callerWatch = caller;
+    desktop->grabScreens(screens,
+                         [&answers, caller = std::move(caller)](DesktopGrab) { ++answers; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.isBeingRead(); }, kDeadlineMs));
+
+    desktop.reset();
+    EXPECT_TRUE(callerWatch.expired()) << "the work under way holds none of the caller's things";
+    held.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(m_file); }, kDeadlineMs))
+        << "the file handed over is removed all the same";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(kDeadlineMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 0);
+}
+
 TEST_F(PortalScreenshotTest, TheDesktopCutsThePictureByItsScreensOrPassesTheRefusalOn)
 {
     WaylandDesktop desktop(m_clientBus, QString());
@@ -773,7 +914,10 @@ TEST_F(PortalScreenshotTest, TheDesktopCutsThePictureByItsScreensOrPassesTheRefu
     QImage written;
     serve(0, pictureFile(size, &written));
     std::optional<DesktopGrab> grab;
-    desktop.grabScreens(screens, [&](DesktopGrab g) { grab = std::move(g); });
+    desktop.grabScreens(screens, [&](DesktopGrab g) {
+        EXPECT_TRUE(onMainThread());
+        grab = std::move(g);
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return grab.has_value(); }, kDeadlineMs));
     ASSERT_EQ(grab->images.size(), 1u) << grab->why.toStdString();
     EXPECT_EQ(grab->images[0]->convertToFormat(QImage::Format_RGB32), written);

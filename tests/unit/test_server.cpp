@@ -87,6 +87,11 @@ struct JoinCase
     QString joined;
 };
 
+void PrintTo(const JoinCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class PageTextTest : public ::testing::TestWithParam<JoinCase>
 {
 };
@@ -175,6 +180,11 @@ struct SmallTextCase
     QColor paper;
     QString family = QString();
 };
+
+void PrintTo(const SmallTextCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SmallTextLayoutTest : public ::testing::TestWithParam<SmallTextCase>
 {
@@ -805,6 +815,11 @@ struct LinesCase
     QStringList lines; // "" is an empty line
 };
 
+void PrintTo(const LinesCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ParallelLinesTest : public RecognitionPoolTest,
                           public ::testing::WithParamInterface<LinesCase>
 {
@@ -1056,6 +1071,11 @@ struct MemoryLimitCase
     QList<QPair<QString, QByteArray>> limits; // memory.max files under the mount, by folder
     std::optional<std::size_t> expected;
 };
+
+void PrintTo(const MemoryLimitCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ControlGroupLimitTest : public ::testing::TestWithParam<MemoryLimitCase>
 {

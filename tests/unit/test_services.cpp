@@ -39,6 +39,11 @@ struct FormCase
     QByteArray expected;
 };
 
+void PrintTo(const FormCase &c, std::ostream *out)
+{
+    *out << '"' << c.expected.toStdString() << '"';
+}
+
 class FormEncoding : public ::testing::TestWithParam<FormCase>
 {
 };
@@ -61,6 +66,11 @@ struct Md5Case
     const char *text;
     const char *digest;
 };
+
+void PrintTo(const Md5Case &c, std::ostream *out)
+{
+    *out << '"' << c.text << '"';
+}
 
 class Md5Vectors : public ::testing::TestWithParam<Md5Case>
 {
@@ -230,6 +240,11 @@ struct AlertTextCase
     int utf8Bytes;
 };
 
+void PrintTo(const AlertTextCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class AlertTexts : public ::testing::TestWithParam<AlertTextCase>
 {
 };
@@ -366,6 +381,11 @@ struct StatusCase
     QByteArray body;
 };
 
+void PrintTo(const StatusCase &c, std::ostream *out)
+{
+    *out << "status " << c.status;
+}
+
 class AnswerTest : public WireTest, public ::testing::WithParamInterface<StatusCase>
 {
 };
@@ -450,6 +470,11 @@ struct RoadCase
     const std::type_info *road;
 };
 
+void PrintTo(const RoadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class RoadChoice : public ::testing::TestWithParam<RoadCase>
 {
 };
@@ -491,6 +516,11 @@ struct ReaderCase
     QString text;
     QByteArray printed;
 };
+
+void PrintTo(const ReaderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ReplyReaders : public ::testing::TestWithParam<ReaderCase>
 {
@@ -555,6 +585,11 @@ struct EngineCase
     QJsonObject body; // empty: the body is not compared
     QString printed;
 };
+
+void PrintTo(const EngineCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class EngineRequests : public WireTest, public ::testing::WithParamInterface<EngineCase>
 {

@@ -246,6 +246,11 @@ struct RoundTripCase
     bool stored;
 };
 
+void PrintTo(const RoundTripCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class UnsignedRoundTrip : public StoreTest, public ::testing::WithParamInterface<RoundTripCase>
 {
 };

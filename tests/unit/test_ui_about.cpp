@@ -31,6 +31,11 @@ struct InfoCase
     QString build;
 };
 
+void PrintTo(const InfoCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class AboutVersions : public ::testing::TestWithParam<InfoCase>
 {
 };

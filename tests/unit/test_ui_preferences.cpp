@@ -195,6 +195,11 @@ struct CommitCase
     std::function<void(const LumenoObject &)> sharedAfter;
 };
 
+void PrintTo(const CommitCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class Commit : public Preferences, public ::testing::WithParamInterface<CommitCase>
 {
 public:
@@ -503,6 +508,11 @@ struct FolderCase
     QString sharedPng;
 };
 
+void PrintTo(const FolderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class FolderChoice : public LocalPage, public ::testing::WithParamInterface<FolderCase>
 {
 };
@@ -586,6 +596,11 @@ struct KeyCase
     quint32 keyCode;
 };
 
+void PrintTo(const KeyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class Recording : public Recorder, public ::testing::WithParamInterface<KeyCase>
 {
 };
@@ -654,6 +669,11 @@ struct TypingCase
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
 };
+
+void PrintTo(const TypingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class TypingKey : public Recorder, public ::testing::WithParamInterface<TypingCase>
 {
@@ -752,6 +772,11 @@ struct ButtonCase
     QString hotKey;
 };
 
+void PrintTo(const ButtonCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class RecorderButton : public Recorder, public ::testing::WithParamInterface<ButtonCase>
 {
 };
@@ -797,6 +822,11 @@ struct EmptyCloseCase
     QString eventCharacters;
     quint32 keyCode;
 };
+
+void PrintTo(const EmptyCloseCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class EmptyClose : public Recorder, public ::testing::WithParamInterface<EmptyCloseCase>
 {

@@ -91,6 +91,11 @@ struct FitCase
     QRectF expected;
 };
 
+void PrintTo(const FitCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ImageFitTest : public ::testing::TestWithParam<FitCase>
 {
 };
@@ -326,6 +331,11 @@ struct PlacementCase
     QRect anchor;
     QPoint expected;
 };
+
+void PrintTo(const PlacementCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class PlacementTest : public ::testing::TestWithParam<PlacementCase>
 {

@@ -404,6 +404,32 @@ TEST_F(TwoScreenCapture, TheScreenTheMouseLeftIsBackToThePlainVeil)
     EXPECT_TRUE(inputIsFree());
 }
 
+// Over the bare desktop each screen's selection is the whole screen, the same at every visit: the
+// screen the mouse comes back to shows it plainly again.
+TEST_F(TwoScreenCapture, TheBareScreenTheMouseComesBackToIsHighlightedAgain)
+{
+    const QPoint onPrimary = m_primary.topLeft() + QPoint(50, 50);
+    const QPoint onSecondary = m_secondary.topLeft() + QPoint(50, 50);
+    const auto highlighted = [&](QPoint plain, QPoint veil) {
+        return waitFor([&] {
+            const QImage now = screenNow();
+            return near(now.pixel(plain), m_before.pixel(plain)) &&
+                   near(now.pixel(veil), veiled(m_before.pixel(veil)));
+        });
+    };
+    ASSERT_TRUE(moveTo(onPrimary));
+    ASSERT_TRUE(startCapture()) << m_output.toStdString();
+    ASSERT_TRUE(highlighted(onPrimary, onSecondary)) << "no highlight on the primary screen";
+    ASSERT_TRUE(moveTo(onSecondary));
+    ASSERT_TRUE(highlighted(onSecondary, onPrimary)) << "the highlight did not follow";
+    ASSERT_TRUE(moveTo(onPrimary));
+    EXPECT_TRUE(highlighted(onPrimary, onSecondary)) << "no highlight where the mouse came back";
+    saveArtifact(screenNow(), "hand-back");
+
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitForLine("probe: cancelled")) << m_output.toStdString();
+}
+
 // The secondary screen first; the primary too, for with the primary on the right it is the screen
 // whose pixels do not start at the root's origin.
 TEST_F(TwoScreenCapture, AClickTakesExactlyTheWindowOnEitherScreen)
