@@ -1,17 +1,11 @@
 // The tray program from the hot key to recognised, translated and copied text, driven under
 // Xvfb with openbox and tint2 (tests/support/with-x11-session --tray) as a user would.
-#include "ContentView.h"
-#include "CopyIcon.h"
 #include "FakeHttpServer.h"
 #include "KeyHolder.h"
-#include "LumenoObject.h"
+#include "PopoverLayout.h"
 #include "RequestConfig.h"
-#include "ResultView.h"
-#include "TextPane.h"
-#include "TextTabView.h"
 #include "Translation.h"
 #include "TrayProgram.h"
-#include "UserDefaults.h"
 #include "X11Session.h"
 
 #include <QCryptographicHash>
@@ -20,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -40,41 +33,6 @@ constexpr int kExposeMs = 20000;
 
 const QString kPopoverName = QStringLiteral("Lumeno OCR");
 const QString kTranslation = QStringLiteral("BONJOUR LUMENO");
-
-// Where the popover's controls sit: the same widgets laid out in this process, which shares the
-// program's style, fonts and screen.
-class PopoverLayout
-{
-public:
-    PopoverLayout()
-        : m_store(m_dir.path() + "/defaults.json"), m_state(m_store),
-          m_view(new ContentView(&m_state, QImage(10, 10, QImage::Format_RGB32)))
-    {
-        // Shown, so that every nested layout places its widgets, but never mapped.
-        m_view.setAttribute(Qt::WA_DontShowOnScreen);
-        m_view.show();
-    }
-    QSize size() const { return m_view.size(); }
-    QPoint ocrButton() const { return centre(m_view.ocrButton()); }
-    QPoint translateButton() const { return centre(m_view.translateButton()); }
-    QPoint targetMenuButton() const { return centre(m_view.targetMenuButton()); }
-    QPoint ocrCopyIcon() const { return centre(m_view.textTabView()->ocrPane()->copyIcon()); }
-    QPoint translationCopyIcon() const
-    {
-        return centre(m_view.textTabView()->translationPane()->copyIcon());
-    }
-
-private:
-    QPoint centre(const QWidget *widget) const
-    {
-        return widget->mapTo(&m_view, widget->rect().center());
-    }
-
-    QTemporaryDir m_dir;
-    UserDefaults m_store;
-    LumenoObject m_state;
-    ResultView m_view;
-};
 
 // A window showing text that OCR must find.
 class TextWindow : public QLabel

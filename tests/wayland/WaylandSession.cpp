@@ -34,11 +34,15 @@ void collectWindows(const QJsonObject &node, QString output, std::vector<SwayWin
     if (type == QLatin1String("output"))
         output = node["name"].toString();
     if ((type == QLatin1String("con") || type == QLatin1String("floating_con")) &&
-        node.contains("pid") && output != QLatin1String("__i3"))
+        node.contains("pid") && output != QLatin1String("__i3")) {
+        const QRect rect = rectOf(node["rect"]);
         windows.push_back({node["pid"].toInteger(), node["app_id"].toString(),
-                           node["name"].toString(), output, rectOf(node["rect"]),
+                           node["name"].toString(), output, rect,
+                           rectOf(node["window_rect"]).translated(rect.topLeft()),
+                           rect.adjusted(0, -rectOf(node["deco_rect"]).height(), 0, 0),
                            node["fullscreen_mode"].toInt() == 1, node["visible"].toBool(),
                            node["focused"].toBool()});
+    }
     for (const char *children : {"nodes", "floating_nodes"})
         for (const QJsonValue &child : node[children].toArray())
             collectWindows(child.toObject(), output, windows);

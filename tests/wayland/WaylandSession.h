@@ -56,7 +56,9 @@ struct SwayWindow
     QString appId; // the Wayland app_id, which Qt takes from the desktop file name
     QString title;
     QString output;
-    QRect rect;
+    QRect rect;    // sway's rect: the window and its borders, without its title bar
+    QRect content; // the window's own surface, where its widgets lie
+    QRect frame;   // the window as the user sees it: rect with its title bar on top
     bool fullscreen; // fullscreen on its output (fullscreen_mode 1)
     bool visible;
     bool focused;

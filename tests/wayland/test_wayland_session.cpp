@@ -30,10 +30,8 @@ std::vector<ExpectedOutput> expectedOutputs()
 {
     std::vector<ExpectedOutput> expected{{"HEADLESS-1", QRect(0, 0, 1920, 1080), 1}};
     if (promisedOutputs() == 2) {
-        const bool scale2 = promisedSecondOutputAtScale2();
-        expected.push_back({"HEADLESS-2",
-                            QRect(QPoint(1920, 0), scale2 ? QSize(960, 540) : QSize(1920, 1080)),
-                            scale2 ? 2.0 : 1.0});
+        expected.push_back({"HEADLESS-2", QRect(1920, 0, 1920, 1080),
+                            promisedSecondOutputAtScale2() ? 2.0 : 1.0});
     }
     return expected;
 }
@@ -115,7 +113,7 @@ TEST_F(WaylandSessionTest, OutputsLieSideBySideAtTheirScales)
         EXPECT_EQ(outputs[i].name, expected[i].name);
         EXPECT_EQ(outputs[i].rect, expected[i].rect);
         EXPECT_EQ(outputs[i].scale, expected[i].scale);
-        EXPECT_EQ(outputs[i].mode, QSize(1920, 1080));
+        EXPECT_EQ(outputs[i].mode, expected[i].rect.size() * expected[i].scale);
     }
 }
 
