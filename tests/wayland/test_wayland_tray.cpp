@@ -309,6 +309,9 @@ TEST_F(WaylandTray, ADragOnTheSecondOutputIsOnTheClipboardAndOcrReadsIt)
             .value_or(QByteArray())
             .contains(kText.toUtf8());
     }));
+    // The popover kept the keyboard: Escape closes it.
+    ASSERT_TRUE(m_session.key(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil([this] { return !popover(); })) << m_tray.output().toStdString();
 }
 
 TEST_F(WaylandTray, AClickTakesTheWindowUnderItAsSwayShowsIt)
