@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 #include "KeyHolder.h"
 #include "PopoverLayout.h"
+#include "TextWindow.h"
 #include "RequestConfig.h"
 #include "Translation.h"
 #include "TrayProgram.h"
@@ -11,7 +12,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -34,20 +34,12 @@ constexpr int kExposeMs = 20000;
 const QString kPopoverName = QStringLiteral("Lumeno OCR");
 const QString kTranslation = QStringLiteral("BONJOUR LUMENO");
 
-// A window showing text that OCR must find.
-class TextWindow : public QLabel
+// The text window where the capture's clicks find it.
+class PlacedTextWindow : public TextWindow
 {
 public:
-    TextWindow() : QLabel(QStringLiteral("HELLO LUMENO 2026"))
+    PlacedTextWindow() : TextWindow(QStringLiteral(" "))
     {
-        setWindowTitle(QStringLiteral(" "));
-        QFont big = font();
-        big.setPixelSize(56);
-        big.setBold(true);
-        setFont(big);
-        setAlignment(Qt::AlignCenter);
-        setStyleSheet(QStringLiteral("QLabel { background: white; color: black; }"));
-        setFixedSize(760, 200);
         move(200, 200);
         show();
     }
@@ -131,7 +123,7 @@ std::optional<X11Window> popover()
 }
 
 // Takes the text window with the hot key and waits for the popover.
-std::optional<X11Window> captureTextWindow(const TextWindow &window)
+std::optional<X11Window> captureTextWindow(const PlacedTextWindow &window)
 {
     key(QStringLiteral("shift+ctrl+e"));
     if (!waitUntil(captureOverlayShown))
@@ -168,7 +160,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, kExposeMs));
     }
 
-    TextWindow m_window;
+    PlacedTextWindow m_window;
     TranslationService m_translation;
     PopoverLayout m_layout;
 };

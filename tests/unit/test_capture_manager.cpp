@@ -1,5 +1,6 @@
 #include "CaptureNotifications.h"
 #include "FakeDesktop.h"
+#include "OffscreenScreens.h"
 #include "NotificationCenter.h"
 #include "ScreenShotController.h"
 #include "ScreenShotManager.h"
@@ -20,25 +21,8 @@ using namespace lumeno;
 
 namespace {
 
-QScreen *qtScreen(const QString &name)
-{
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name() == name)
-            return screen;
-    }
-    return nullptr;
-}
-
-// The offscreen screens of test_capture_screens.json in the capture's global space.
-DesktopScreen primaryScreen()
-{
-    return {qtScreen("primary"), QRectF(0, 0, 800, 600), 1, {0, 0}};
-}
-
-DesktopScreen leftScreen()
-{
-    return {qtScreen("left"), QRectF(-640, 20, 640, 480), 2, {-640, 100}};
-}
+using test::leftScreen;
+using test::primaryScreen;
 
 DesktopWindow window(QRectF bounds, qint32 layer = 0)
 {

@@ -5,12 +5,12 @@
 // `--capture` during a capture starts nothing. Runs with two outputs, and with the second at
 // scale 2.
 #include "PopoverLayout.h"
+#include "TextWindow.h"
 #include "TrayProgram.h"
 #include "WaylandSession.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ using e2e::TrayProgram;
 
 // Where xdg-desktop-portal-wlr leaves its picture.
 const QString kPortalFile = QStringLiteral("/tmp/out.png");
-const QString kText = QStringLiteral("HELLO LUMENO 2026");
+const QString kText = e2e::TextWindow::kText;
 const QString kPopoverTitle = QStringLiteral("Lumeno OCR");
 const QString kSecondOutput = QStringLiteral("HEADLESS-2");
 
@@ -57,23 +57,6 @@ double meanDifference(const QImage &a, const QImage &b)
     return total / (3.0 * x.width() * x.height());
 }
 
-// Black text on white that OCR must find, of a fixed size: sway floats it in the middle of the
-// output whose workspace has the focus.
-class TextWindow : public QLabel
-{
-public:
-    TextWindow() : QLabel(kText)
-    {
-        setWindowTitle(QStringLiteral("text to read"));
-        QFont big = font();
-        big.setPixelSize(56);
-        big.setBold(true);
-        setFont(big);
-        setAlignment(Qt::AlignCenter);
-        setStyleSheet(QStringLiteral("QLabel { background: white; color: black; }"));
-        setFixedSize(760, 200);
-    }
-};
 
 // An artefact's name, apart from those of the run with the second output at scale 2.
 QString artifact(const QString &what)
@@ -235,7 +218,7 @@ protected:
 
     WaylandSession m_session;
     e2e::OcrServer m_server;
-    TextWindow m_text;
+    e2e::TextWindow m_text{QStringLiteral("text to read")};
     TrayProgram m_tray;
     e2e::PopoverLayout m_layout;
     QImage m_before;
