@@ -131,6 +131,13 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::registerHotKeyNow()
 {
     const quint32 modifiers = carbonModifiersFromShortcut(m_lumenoObject.hotKey());
+    // A bare letter stored by an earlier version would take that letter from every program.
+    if (GlobalHotKey::takesTyping(m_lumenoObject.keyCode(), modifiers)) {
+        m_lumenoObject.setCurrentHotKeyRef(std::nullopt);
+        printNotRegistered(QStringLiteral("a key that types text needs Ctrl, Alt or Super "
+                                          "with it; record another shortcut in Preference"));
+        return;
+    }
     const auto registration =
         m_hotKey.registerHotKey(m_lumenoObject.keyCode(), modifiers, kHotKeyId);
     m_lumenoObject.setCurrentHotKeyRef(registration.ref);

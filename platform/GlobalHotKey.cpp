@@ -24,6 +24,14 @@ std::unique_ptr<GlobalHotKey> GlobalHotKey::create()
     return std::make_unique<NullGlobalHotKey>();
 }
 
+bool GlobalHotKey::takesTyping(quint32 keyCode, quint32 carbonModifiers)
+{
+    if (carbonModifiers & ~CarbonModifiers::shiftKey)
+        return false;
+    const auto key = VirtualKeyCodes::forCode(keyCode);
+    return !key || VirtualKeyCodes::editsText(*key);
+}
+
 QString GlobalHotKey::displayName(quint32 keyCode, quint32 carbonModifiers)
 {
     const auto key = VirtualKeyCodes::forCode(keyCode);

@@ -37,6 +37,11 @@ public:
     // still runs (offscreen tests).
     static std::unique_ptr<GlobalHotKey> create();
 
+    // Whether a shortcut would take a key away from the user's typing in every program: a key
+    // that types or deletes text, or one the key table does not know, with no modifier held but
+    // Shift (which only changes the character typed). No service registers such a shortcut.
+    static bool takesTyping(quint32 keyCode, quint32 carbonModifiers);
+
     // The shortcut as Qt's native text names keys (Ctrl+Shift+E), for the program's own lines; a
     // key code that names no key is given by its number.
     static QString displayName(quint32 keyCode, quint32 carbonModifiers);

@@ -163,6 +163,21 @@ std::optional<QString> typedCharacters(const VirtualKey &key)
     return std::nullopt;
 }
 
+bool editsText(const VirtualKey &key)
+{
+    if (typedCharacters(key) || isKeypad(key))
+        return true;
+    switch (key.qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Tab:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString keyName(const VirtualKey &key)
 {
     const QKeyCombination combination(isKeypad(key) ? Qt::KeypadModifier : Qt::NoModifier,

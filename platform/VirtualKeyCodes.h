@@ -34,6 +34,9 @@ bool isKeypad(const VirtualKey &key);
 // The character the key types with no modifier held ("e", "1", "["); nothing for a key that types
 // none (function, editing, arrow and keypad keys, Return, Tab, Escape).
 std::optional<QString> typedCharacters(const VirtualKey &key);
+// Whether the key types or deletes text in a text field: a character key, Space, a keypad key
+// (which types its characters with NumLock on), Return, Tab, Backspace and Delete.
+bool editsText(const VirtualKey &key);
 // The key's name as Qt writes it in a shortcut ("F5", "Esc", "Left", "Num+1"), or its upper-case
 // character ("E", "1").
 QString keyName(const VirtualKey &key);

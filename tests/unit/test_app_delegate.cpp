@@ -191,9 +191,30 @@ INSTANTIATE_TEST_SUITE_P(
         StoredShortcutCase{"EscapeByName", "⌘Esc", "Esc", 53,
                            QKeySequence(Qt::CTRL | Qt::Key_Escape), 0x100},
         StoredShortcutCase{
-            "KeypadKeyByName", "Num+5", "Num+5", 87,
-            QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_5)), 0}),
+            "KeypadKeyByName", "⌘Num+5", "Num+5", 87,
+            QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_5)),
+            0x100}),
     [](const ::testing::TestParamInfo<StoredShortcutCase> &info) { return info.param.name; });
+
+// An earlier version stored what the recorder took, a bare letter or keypad key among them;
+// registered, it would take that key from the user's typing in every program.
+TEST_F(Shell, AStoredKeyThatTypesTextWithoutAModifierIsNeverRegistered)
+{
+    for (const auto &[hotKey, characters, keyCode] :
+         {std::tuple{"K", "K", 40}, {"⇧K", "K", 40}, {"Num+5", "Num+5", 87}}) {
+        SCOPED_TRACE(hotKey);
+        test::OutputCapture output;
+        launch({{"hotKey", QString::fromUtf8(hotKey)},
+                {"eventCharacters", characters},
+                {"keyCode", keyCode}});
+        EXPECT_EQ(m_hotKey.count(FakeGlobalHotKey::Call::Register), 0u);
+        EXPECT_FALSE(m_lumenoObject->currentHotKeyRef());
+        EXPECT_TRUE(output.text().contains(QStringLiteral(
+            " not registered: a key that types text needs Ctrl, Alt or Super with it; record "
+            "another shortcut in Preference\n")))
+            << output.text().toStdString();
+    }
+}
 
 TEST_F(Shell, LaunchGrabsTheDefaultHotKeyAndItsPressStartsACapture)
 {

@@ -31,39 +31,15 @@ QString storedOrDefaultShortcut(const UserDefaults &defaults)
     return load(defaults, Setting<QString>{Settings::hotKey.key, QStringLiteral("\u2303\u2318E")});
 }
 
-// Whether the key types or deletes text in a text field: a character key, Space, the keypad
-// (which types its characters with NumLock on, and is grabbed with NumLock on too), Return,
-// Tab, Backspace and Delete.
-bool editsText(const VirtualKey &key)
-{
-    if (VirtualKeyCodes::typedCharacters(key))
-        return true;
-    const std::optional<VirtualKey> keypad = VirtualKeyCodes::forQtKey(key.qtKey, true);
-    if (keypad && keypad->code == key.code)
-        return true;
-    switch (key.qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Tab:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A global hot key on such a press would take that key from every program, the user's typing
-// with it. Shift alone does not make a shortcut: it only changes the character typed.
+// The registration a press would make: a key outside the table is registered as the E key.
 bool wouldTakeTyping(const KeyPress &press)
 {
-    quint64 shortcutFlags = 0;
+    quint32 modifiers = 0;
     for (const ModifierSign &modifier : kModifierSigns)
-        if (modifier.qtModifier != Qt::ShiftModifier)
-            shortcutFlags |= modifier.eventFlag;
-    if (press.modifierFlags & shortcutFlags)
-        return false;
-    // A key outside the table would be grabbed as the E key.
-    return !press.key || editsText(*press.key);
+        if (press.modifierFlags & modifier.eventFlag)
+            modifiers |= modifier.carbonMask;
+    return GlobalHotKey::takesTyping(press.key ? press.key->code : kKeyCodeWithoutCharacters,
+                                     modifiers);
 }
 
 } // namespace
