@@ -35,11 +35,10 @@ bool isAbsent(const QDBusError &error)
     }
 }
 
-void removeLocalFile(const QVariantMap &results)
+QString localFile(const QVariantMap &results)
 {
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
-    if (uri.isLocalFile())
-        QFile::remove(uri.toLocalFile());
+    return uri.isLocalFile() ? uri.toLocalFile() : QString();
 }
 
 } // namespace
@@ -52,8 +51,8 @@ class ScreenshotRequest : public QObject
 
 public:
     ScreenshotRequest(const QDBusConnection &bus, std::chrono::milliseconds timeout,
-                      std::function<void(ScreenshotReply::Picture)> done, QObject *parent)
-        : QObject(parent), m_timeout(timeout), m_done(std::move(done))
+                      std::function<void(ScreenshotReply::Picture)> done, PortalScreenshot *owner)
+        : QObject(owner), m_owner(owner), m_timeout(timeout), m_done(std::move(done))
     {
         const QString token = PortalAnswer::newToken();
         // The answer deletes itself once it has come, maybe before the call's own reply.
@@ -86,7 +85,8 @@ private:
         m_timer.stop();
         m_answered = true;
         if (!m_done) {
-            removeLocalFile(results);
+            if (const QString file = localFile(results); !file.isEmpty())
+                m_owner->removeWhenNoneWaits(file);
             deleteLater();
             return;
         }
@@ -125,10 +125,13 @@ private:
     // The first outcome is the one told.
     void finish(ScreenshotReply::Picture picture)
     {
-        if (m_done)
-            std::exchange(m_done, nullptr)(std::move(picture));
+        if (!m_done)
+            return;
+        std::exchange(m_done, nullptr)(std::move(picture));
+        m_owner->told();
     }
 
+    PortalScreenshot *m_owner;
     QTimer m_timer;
     std::chrono::milliseconds m_timeout;
     std::function<void(ScreenshotReply::Picture)> m_done;
@@ -140,11 +143,35 @@ PortalScreenshot::PortalScreenshot(const QDBusConnection &bus, QObject *parent)
 {
 }
 
+PortalScreenshot::~PortalScreenshot()
+{
+    // The requests still waiting are gone with this object: nothing is read any more.
+    for (const QString &file : std::as_const(m_lateFiles))
+        QFile::remove(file);
+}
+
 void PortalScreenshot::take(std::function<void(ScreenshotReply::Picture)> done)
 {
     if (!std::exchange(m_registered, true))
         registerWithPortal(m_bus);
+    ++m_waiting;
     new ScreenshotRequest(m_bus, m_timeout, std::move(done), this);
+}
+
+void PortalScreenshot::told()
+{
+    if (--m_waiting > 0)
+        return;
+    for (const QString &file : std::exchange(m_lateFiles, {}))
+        QFile::remove(file);
+}
+
+void PortalScreenshot::removeWhenNoneWaits(const QString &lateFile)
+{
+    if (m_waiting == 0)
+        QFile::remove(lateFile);
+    else if (!m_lateFiles.contains(lateFile))
+        m_lateFiles.append(lateFile);
 }
 
 } // namespace lumeno

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 
@@ -27,13 +28,24 @@ public:
     // Asks for one picture. `done` is called exactly once, later, on the main thread, and never
     // once this object is gone. The picture is read and decoded off the main thread; its file is
     // removed also when this object goes meanwhile. A file the portal hands over after the
-    // time-out is removed unread.
+    // time-out is removed unread, once no later request waits for its own: a portal may write
+    // every picture to one path (xdg-desktop-portal-wlr does), and the later one's must not go
+    // before it is read.
     void take(std::function<void(ScreenshotReply::Picture)> done);
 
+    ~PortalScreenshot() override;
+
 private:
+    friend class ScreenshotRequest;
+    // A request has told its outcome.
+    void told();
+    void removeWhenNoneWaits(const QString &lateFile);
+
     QDBusConnection m_bus;
     std::chrono::milliseconds m_timeout = kTimeout;
     bool m_registered = false;
+    int m_waiting = 0;
+    QStringList m_lateFiles;
 };
 
 } // namespace lumeno

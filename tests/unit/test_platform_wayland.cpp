@@ -550,8 +550,10 @@ public:
     QVariantMap lastOptions;
     QString lastParentWindow;
 
-    // Answers the last request now.
-    void respond(uint response, const QVariantMap &results);
+    // Answers a request now: by default the last one, else the one of this index in the order
+    // they came.
+    void respond(uint response, const QVariantMap &results, qsizetype request = -1);
+    qsizetype requestCount() const { return m_handles.size(); }
     QDBusMessage screenshot(const QString &parentWindow, const QVariantMap &options,
                             const QDBusMessage &call);
 
@@ -560,6 +562,7 @@ private:
     Options m_options;
     QString m_caller;
     QString m_handle;
+    QStringList m_handles;
 };
 
 class ScreenshotAdaptor : public QDBusAbstractAdaptor
@@ -623,11 +626,12 @@ FakeScreenshotPortal::~FakeScreenshotPortal()
     m_bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
 }
 
-void FakeScreenshotPortal::respond(uint response, const QVariantMap &results)
+void FakeScreenshotPortal::respond(uint response, const QVariantMap &results,
+                                   qsizetype request)
 {
     QDBusMessage signal = QDBusMessage::createTargetedSignal(
-        m_caller, m_handle, QStringLiteral("org.freedesktop.portal.Request"),
-        QStringLiteral("Response"));
+        m_caller, request < 0 ? m_handle : m_handles.value(request),
+        QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     signal << response << results;
     m_bus.send(signal);
 }
@@ -642,6 +646,7 @@ QDBusMessage FakeScreenshotPortal::screenshot(const QString &parentWindow,
     m_handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                    .arg(m_caller.mid(1).replace(QLatin1Char('.'), QLatin1Char('_')),
                         options.value(QStringLiteral("handle_token")).toString());
+    m_handles << m_handle;
     if (m_options.answer == Answer::CallFails) {
         m_bus.send(call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("not allowed")));
         return {};
@@ -850,6 +855,56 @@ TEST_F(PortalScreenshotTest, NoAnswerInTimeIsARefusalAndALateFileIsStillRemoved)
     m_portal->respond(0, pictureFile({10, 10}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(m_file); }, kDeadlineMs));
     EXPECT_EQ(answers, 1);
+}
+
+// xdg-desktop-portal-wlr writes every picture to one path: the late answer of a request that
+// timed out must not take away the picture of the request after it.
+TEST_F(PortalScreenshotTest, ALateAnswerLeavesTheNextRequestsPictureUntilThatIsRead)
+{
+    serve(0, {}, Answer::Never);
+    PortalScreenshot shots(m_clientBus);
+    shots.setTimeout(300ms);
+    bool first = false;
+    shots.take([&](ScreenshotReply::Picture) { first = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first; }, kDeadlineMs));
+    shots.setTimeout(std::chrono::milliseconds(kDeadlineMs));
+    std::optional<ScreenshotReply::Picture> second;
+    shots.take([&](ScreenshotReply::Picture picture) { second = std::move(picture); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_portal->requestCount() == 2; }, kDeadlineMs));
+
+    QImage written;
+    const QVariantMap file = pictureFile({64, 48}, &written);
+    m_portal->respond(0, file, 0);
+    QTest::qWait(300);
+    EXPECT_TRUE(QFile::exists(m_file)) << "removed while the next request waits for it";
+    m_portal->respond(0, file, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.has_value(); }, kDeadlineMs));
+    ASSERT_TRUE(second->image.has_value()) << second->why.toStdString();
+    EXPECT_EQ(second->image->convertToFormat(QImage::Format_RGB32), written);
+    EXPECT_FALSE(QFile::exists(m_file));
+}
+
+// A late file stays only while a later request waits: a portal that names its files apart (as
+// GNOME's does) leaves none behind.
+TEST_F(PortalScreenshotTest, ALateFileIsRemovedOnceTheRequestAfterItIsAnswered)
+{
+    serve(0, {}, Answer::Never);
+    PortalScreenshot shots(m_clientBus);
+    shots.setTimeout(300ms);
+    bool first = false;
+    shots.take([&](ScreenshotReply::Picture) { first = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first; }, kDeadlineMs));
+    shots.setTimeout(std::chrono::milliseconds(kDeadlineMs));
+    bool second = false;
+    shots.take([&](ScreenshotReply::Picture) { second = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_portal->requestCount() == 2; }, kDeadlineMs));
+
+    const QVariantMap late = pictureFile({10, 10});
+    m_portal->respond(0, late, 0);
+    QTest::qWait(300);
+    m_portal->respond(1, {}, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second; }, kDeadlineMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(m_file); }, kDeadlineMs));
 }
 
 TEST_F(PortalScreenshotTest, APictureStillBeingReadAtTheTimeOutIsTheAnswer)
