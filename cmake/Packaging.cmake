@@ -13,8 +13,8 @@ lands on the clipboard and in a small window that recognises its text and
 translates it. Recognition works offline with the bundled Tesseract-based
 server, which can also serve a whole team over HTTP. English comes with the
 package; Debian's tesseract-ocr language packages add the others. Lumeno OCR
-runs in X11 and Wayland sessions; in a Wayland session the desktop's
-screenshot portal takes the picture.")
+runs in X11 and Wayland sessions; in a Wayland session the desktop takes
+the picture: KWin on KDE Plasma, the desktop's screenshot portal elsewhere.")
 # Debian and systemd look for user units here whatever the architecture, so not LIBDIR.
 set(LUMENO_SYSTEMD_USER_UNIT_DIR "lib/systemd/user" CACHE PATH
     "Where the server's systemd user unit goes, relative to the install prefix")

@@ -55,6 +55,12 @@ check_installed_layout() {
     fail "the Capture action is not named Capture Screenshot"
   [ "$(group_value "$desktop" "$action" Exec)" = "$exec --capture" ] ||
     fail "the Capture action runs '$(group_value "$desktop" "$action" Exec)', not $exec --capture"
+  # KWin lets only the programs whose entry lists its screenshot take one without asking: on KDE
+  # Plasma the capture grabs through it.
+  case ",$(desktop_value "$desktop" X-KDE-DBUS-Restricted-Interfaces)," in
+    *",org.kde.KWin.ScreenShot2,"*) ;;
+    *) fail "the menu entry does not ask KWin for its screenshot (X-KDE-DBUS-Restricted-Interfaces)" ;;
+  esac
   [ -f "$root$exec" ] && [ -x "$root$exec" ] || fail "Exec names $exec, which is not installed"
   # The tray program starts the server from beside itself before it tries PATH.
   [ -x "$(dirname "$root$exec")/lumeno-ocr-server" ] || fail "lumeno-ocr-server is not beside $exec"

@@ -38,7 +38,6 @@ public:
     void setAnswerLater(bool later) { m_answerLater = later; }
     // Every grab from now on is refused with this reason; nothing grabs again.
     void setRefusal(std::optional<QString> why) { m_refusal = std::move(why); }
-    qsizetype grabsWaiting() const { return qsizetype(m_waiting.size()); }
     // Answers the oldest waiting grabScreens call (grabbing or refusing as set now); false when
     // none waits.
     bool answerGrab();
