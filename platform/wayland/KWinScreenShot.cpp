@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <unistd.h>
 
@@ -44,6 +46,16 @@ std::optional<QByteArray> readToEnd(int fd, std::shared_ptr<std::atomic_bool> ca
     }
     close(fd);
     return result;
+}
+
+// A whole number of KWin's reply from 1 to `max`; nothing where it is missing or beyond.
+std::optional<qint64> wholeNumber(const QVariantMap &results, const char *key, qint64 max)
+{
+    bool ok = false;
+    const qint64 value = results.value(QLatin1String(key)).toLongLong(&ok);
+    if (!ok || value < 1 || value > max)
+        return std::nullopt;
+    return value;
 }
 
 // One capture: KWin's reply and the pipe's bytes come in either order; both are needed.
@@ -151,25 +163,38 @@ std::optional<QImage> KWinScreenShot::imageFromRaw(const QVariantMap &results, Q
 {
     if (results.value(QStringLiteral("type")).toString() != QLatin1String("raw"))
         return std::nullopt;
-    const int width = results.value(QStringLiteral("width")).toInt();
-    const int height = results.value(QStringLiteral("height")).toInt();
-    const qsizetype stride = results.value(QStringLiteral("stride")).toLongLong();
-    const uint format = results.value(QStringLiteral("format")).toUInt();
-    if (width <= 0 || height <= 0 || format == QImage::Format_Invalid ||
-        format >= QImage::NImageFormats)
+    const auto width = wholeNumber(results, "width", std::numeric_limits<int>::max());
+    const auto height = wholeNumber(results, "height", std::numeric_limits<int>::max());
+    const auto stride = wholeNumber(results, "stride", std::numeric_limits<qsizetype>::max());
+    const auto format = wholeNumber(results, "format", QImage::NImageFormats - 1);
+    if (!width || !height || !stride || !format)
         return std::nullopt;
-    const auto qformat = QImage::Format(format);
-    const qsizetype rowBytes =
-        (qsizetype(width) * QImage::toPixelFormat(qformat).bitsPerPixel() + 7) / 8;
-    if (stride < rowBytes || pixels.size() < stride * height)
+    const auto qformat = QImage::Format(*format);
+    const QPixelFormat layout = QImage::toPixelFormat(qformat);
+    // An indexed picture would need a colour table, which no reply carries.
+    if (layout.colorModel() == QPixelFormat::Indexed)
+        return std::nullopt;
+    // The numbers come from another process: a product that wraps around could pass for a
+    // buffer that seems to hold the picture, so each one is checked.
+    qsizetype rowBits = 0;
+    qsizetype size = 0;
+    if (qMulOverflow<qsizetype>(*width, layout.bitsPerPixel(), &rowBits) ||
+        *stride < (rowBits - 1) / 8 + 1 || qMulOverflow<qsizetype>(*stride, *height, &size) ||
+        pixels.size() < size)
+        return std::nullopt;
+    // QImage refuses some sizes of its own (a row of more than about 2^31 bits) and then never
+    // calls the clean-up it was given: asked first, it takes the bytes only when it keeps them.
+    if (QImage(reinterpret_cast<const uchar *>(pixels.constData()), int(*width), int(*height),
+               *stride, qformat)
+            .isNull())
         return std::nullopt;
     // The image keeps the bytes it was read into: no copy of a picture of every screen.
     auto *owner = new QByteArray(std::move(pixels));
     QImage image(
-        reinterpret_cast<const uchar *>(owner->constData()), width, height, stride, qformat,
-        [](void *bytes) { delete static_cast<QByteArray *>(bytes); }, owner);
+        reinterpret_cast<const uchar *>(owner->constData()), int(*width), int(*height), *stride,
+        qformat, [](void *bytes) { delete static_cast<QByteArray *>(bytes); }, owner);
     const qreal scale = results.value(QStringLiteral("scale"), 1.0).toReal();
-    image.setDevicePixelRatio(scale > 0 ? scale : 1.0);
+    image.setDevicePixelRatio(std::isfinite(scale) && scale > 0 ? scale : 1.0);
     return image;
 }
 

@@ -38,8 +38,8 @@ public:
     // Several captures may run at once.
     void captureWorkspace(Done done);
 
-    // The picture of a reply's layout (type "raw", width, height, stride, format) and the
-    // pixels read from the pipe; nothing when they do not fit together.
+    // The picture of a reply's layout (type "raw", width, height, stride, format, scale) and the
+    // pixels read from the pipe; nothing when they do not fit together, whatever the numbers.
     static std::optional<QImage> imageFromRaw(const QVariantMap &results, QByteArray pixels);
 
 private:

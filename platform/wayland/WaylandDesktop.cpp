@@ -38,11 +38,12 @@ void cutOffMainThread(QObject *context, QImage whole, QList<DesktopScreen> all,
 
 } // namespace
 
-WaylandDesktop::WaylandDesktop(const QDBusConnection &bus, QString swaySocket, QObject *parent)
+WaylandDesktop::WaylandDesktop(const QDBusConnection &bus, QString swaySocket,
+                               const QString &currentDesktop, QObject *parent)
     : Desktop(parent), m_portal(new PortalScreenshot(bus, this)),
       m_swaySocket(std::move(swaySocket)), m_cuts(new QObject(this))
 {
-    if (isKdePlasma(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+    if (isKdePlasma(currentDesktop))
         m_kwin = new KWinScreenShot(bus, this);
     connect(&m_screens, &QtScreens::screensChanged, this,
             [this] { emit screenParametersChanged({}); });
@@ -54,7 +55,8 @@ WaylandDesktop::WaylandDesktop(const QDBusConnection &bus, QString swaySocket, Q
 }
 
 WaylandDesktop::WaylandDesktop(QObject *parent)
-    : WaylandDesktop(QDBusConnection::sessionBus(), qEnvironmentVariable("SWAYSOCK"), parent)
+    : WaylandDesktop(QDBusConnection::sessionBus(), qEnvironmentVariable("SWAYSOCK"),
+                     qEnvironmentVariable("XDG_CURRENT_DESKTOP"), parent)
 {
 }
 

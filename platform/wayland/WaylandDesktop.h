@@ -20,9 +20,12 @@ class WaylandDesktop : public Desktop
     Q_OBJECT
 
 public:
-    // swaySocket: sway's IPC socket, empty where the compositor is not sway.
-    WaylandDesktop(const QDBusConnection &bus, QString swaySocket, QObject *parent = nullptr);
-    // On the session bus, with sway's socket from $SWAYSOCK.
+    // swaySocket: sway's IPC socket, empty where the compositor is not sway. currentDesktop:
+    // $XDG_CURRENT_DESKTOP, a colon-separated list ("KDE", "ubuntu:GNOME").
+    WaylandDesktop(const QDBusConnection &bus, QString swaySocket, const QString &currentDesktop,
+                   QObject *parent = nullptr);
+    // On the session bus, with sway's socket from $SWAYSOCK and the desktop's name from
+    // $XDG_CURRENT_DESKTOP.
     explicit WaylandDesktop(QObject *parent = nullptr);
 
     // Qt's screens, their native origins as WaylandScreens gives them.

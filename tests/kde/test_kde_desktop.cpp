@@ -3,6 +3,7 @@
 // org.kde.KWin.ScreenShot2.
 
 #include "CarbonModifiers.h"
+#include "KGlobalAccelCalls.h"
 #include "KdeDesktopFiles.h"
 #include "wayland/KGlobalAccelHotKey.h"
 #include "wayland/KWinScreenShot.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 using namespace lumeno;
+using test::kglobalaccel;
+using test::pressProgramShortcut;
 
 namespace {
 
@@ -34,16 +37,6 @@ bool insideSession()
 {
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("KDE") &&
            QGuiApplication::platformName() == QLatin1String("wayland");
-}
-
-QDBusMessage kglobalaccel(const QString &method, const QVariantList &arguments,
-                          const QString &path = QStringLiteral("/kglobalaccel"),
-                          const QString &interface = QStringLiteral("org.kde.KGlobalAccel"))
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path,
-                                                       interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
 }
 
 QStringList actionOf(const QString &component, const QString &action)
@@ -64,21 +57,12 @@ QList<int> ourKeys()
     return keysOf(QStringLiteral("lumeno-ocr"), QStringLiteral("Capture Screenshot"));
 }
 
-// The desktop's press of our action, as its shortcut settings' "invoke" makes it.
-void invokeOurShortcut()
-{
-    kglobalaccel(QStringLiteral("invokeShortcut"), {QStringLiteral("Capture Screenshot")},
-                 QStringLiteral("/component/lumeno_ocr"),
-                 QStringLiteral("org.kde.kglobalaccel.Component"));
-}
-
 class KdeDesktop : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!insideSession())
-            GTEST_SKIP() << "runs inside tests/support/with-kde-session";
+        ASSERT_TRUE(insideSession()) << "runs inside tests/support/with-kde-session";
     }
 };
 
@@ -96,7 +80,7 @@ TEST_F(KdeDesktop, TheShortcutIsRegisteredPressedAndReplaced)
     ASSERT_TRUE(first.ref) << first.why.toStdString();
     EXPECT_EQ(ourKeys(), QList<int>{kCtrlShiftE});
 
-    invokeOurShortcut();
+    pressProgramShortcut();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 1; }, 20000));
     EXPECT_EQ(pressed[0][0].toUInt(), 0u);
 
@@ -109,7 +93,7 @@ TEST_F(KdeDesktop, TheShortcutIsRegisteredPressedAndReplaced)
     const QDBusReply<bool> free = kglobalaccel(QStringLiteral("isGlobalShortcutAvailable"),
                                                {kCtrlShiftE, QStringLiteral("another")});
     EXPECT_TRUE(free.isValid() && free.value()) << "the old key is still taken";
-    invokeOurShortcut();
+    pressProgramShortcut();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 20000));
     EXPECT_EQ(pressed[1][0].toUInt(), 3u);
 

@@ -2,74 +2,55 @@
 // KDE's shortcut service at launch, the desktop's press of it starting a capture whose overlay
 // shows the desktop KWin grabbed, and a second press during the capture starting nothing.
 
+#include "KGlobalAccelCalls.h"
+#include "KWinPicture.h"
+#include "KWinWindows.h"
 #include "KdeDesktopFiles.h"
 #include "TrayProgram.h"
 #include "X11Session.h"
-#include "wayland/KWinScreenShot.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace lumeno;
 using namespace lumeno::e2e;
+using namespace lumeno::test;
 
 namespace {
 
 constexpr int kCtrlShiftE = 0x06000045;
 const QColor kDesktop(Qt::black);
+const QColor kWindowColour(0x33, 0x66, 0xcc);
+const QString kWindowCaption = QStringLiteral("a window under the capture");
 
-QDBusMessage kglobalaccel(const QString &method, const QVariantList &arguments,
-                          const QString &path = QStringLiteral("/kglobalaccel"),
-                          const QString &interface = QStringLiteral("org.kde.KGlobalAccel"))
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path,
-                                                       interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
-}
-
-QList<int> programKeys()
-{
-    const QStringList action{"lumeno-ocr", "Capture Screenshot", "", ""};
-    const QDBusReply<QList<int>> reply = kglobalaccel(QStringLiteral("shortcut"), {action});
-    return reply.isValid() ? reply.value() : QList<int>{};
-}
-
-void pressProgramShortcut()
-{
-    kglobalaccel(QStringLiteral("invokeShortcut"), {QStringLiteral("Capture Screenshot")},
-                 QStringLiteral("/component/lumeno_ocr"),
-                 QStringLiteral("org.kde.kglobalaccel.Component"));
-}
-
-// What KWin shows now, through its screenshot (the test's desktop file grants it).
-QImage desktopPicture()
-{
-    KWinScreenShot kwin(QDBusConnection::sessionBus());
-    std::optional<QImage> picture;
-    bool answered = false;
-    kwin.captureWorkspace([&](ScreenshotReply::Picture answer) {
-        picture = std::move(answer.image);
-        answered = true;
-    });
-    if (!QTest::qWaitFor([&] { return answered; }, 20000) || !picture)
-        return {};
-    return *picture;
-}
-
-// The desktop under the overlay's white veil (a third of white over it), to a rounding.
-bool isVeiledDesktop(const QColor &colour)
+// What lies under the overlay's white veil (a third of white over it), to a rounding.
+bool isVeiled(const QColor &shown, const QColor &under)
 {
     const auto veiled = [](int c) { return c * 0.67 + 255 * 0.33; };
-    return std::abs(colour.red() - veiled(kDesktop.red())) <= 4 &&
-           std::abs(colour.green() - veiled(kDesktop.green())) <= 4 &&
-           std::abs(colour.blue() - veiled(kDesktop.blue())) <= 4;
+    return std::abs(shown.red() - veiled(under.red())) <= 4 &&
+           std::abs(shown.green() - veiled(under.green())) <= 4 &&
+           std::abs(shown.blue() - veiled(under.blue())) <= 4;
 }
+
+// A window of one colour, so that the overlay's picture shows what the desktop showed: a blank
+// grab would veil black there.
+class ColourWindow : public QWidget
+{
+public:
+    ColourWindow()
+    {
+        setWindowTitle(kWindowCaption);
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, kWindowColour);
+        setPalette(colours);
+        resize(400, 300);
+        show();
+    }
+};
 
 TEST(KdeTray, TheDesktopsPressOfTheRegisteredHotKeyCapturesWhatKWinShows)
 {
@@ -86,6 +67,19 @@ TEST(KdeTray, TheDesktopsPressOfTheRegisteredHotKeyCapturesWhatKWinShows)
         return !picture.isNull() && picture.pixelColor(960, 540) == kDesktop;
     })) << "KWin does not grant the test its screenshot, or shows more than its workspace";
 
+    ColourWindow window;
+    KWinWindows windows(QDBusConnection::sessionBus());
+    std::optional<KWinWindow> placed;
+    ASSERT_TRUE(waitUntil([&] {
+        placed = windows.find(QCoreApplication::applicationPid(), kWindowCaption);
+        const QImage picture = placed ? desktopPicture() : QImage();
+        return !picture.isNull() && picture.pixelColor(placed->client.center()) == kWindowColour;
+    })) << "KWin does not show the test's window: " << windows.error().toStdString();
+    const QPoint onWindow = placed->client.center();
+    // A corner of the desktop the window leaves bare, inside the highlight's outline.
+    const QPoint bare =
+        placed->frame.contains(QPoint(40, 1040)) ? QPoint(1880, 40) : QPoint(40, 1040);
+
     TrayProgram tray;
     ASSERT_TRUE(tray.launch(program, QStringLiteral("wayland"), deadAddress(), deadAddress()));
     ASSERT_TRUE(waitUntil([] { return programKeys() == QList<int>{kCtrlShiftE}; }))
@@ -94,12 +88,24 @@ TEST(KdeTray, TheDesktopsPressOfTheRegisteredHotKeyCapturesWhatKWinShows)
     pressProgramShortcut();
     ASSERT_TRUE(tray.waitForOutput(QStringLiteral("track init: "), 30s))
         << tray.output().toStdString();
+    // The panels come once KWin's picture is in: with the window gone from the desktop now, only
+    // the frozen picture still shows it, veiled, or clear where the pointer's screen is
+    // highlighted (the whole screen, as KDE lists no windows to pick).
+    window.hide();
+    const auto frozen = [](const QColor &shown, const QColor &under) {
+        return shown == under || isVeiled(shown, under);
+    };
     QImage shown;
     EXPECT_TRUE(waitUntil([&] {
         shown = desktopPicture();
-        return !shown.isNull() && isVeiledDesktop(shown.pixelColor(960, 540));
-    })) << "the overlay does not show the veiled desktop: "
-        << (shown.isNull() ? "no picture" : shown.pixelColor(960, 540).name().toStdString()) << "\n"
+        return !shown.isNull() && frozen(shown.pixelColor(onWindow), kWindowColour) &&
+               frozen(shown.pixelColor(bare), kDesktop);
+    })) << "the overlay does not show the frozen desktop: "
+        << (shown.isNull() ? "no picture"
+                           : (shown.pixelColor(bare).name() + ' ' +
+                              shown.pixelColor(onWindow).name())
+                                 .toStdString())
+        << "\n"
         << tray.output().toStdString();
     shown.save(QStringLiteral("kde-capture-overlay.png"));
 
