@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace lumeno {
 
@@ -37,6 +38,15 @@ ScreenShotWindow::ScreenShotWindow(ScreenShotManager &manager, const DesktopScre
     if (m_road == PanelRoad::x11)
         setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Qt repaints a whole window whose palette differs between its active and inactive states
+    // when it is activated: a second screenful to paint just as the panel should appear.
+    QPalette colours = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colourRole = QPalette::ColorRole(role);
+        colours.setBrush(QPalette::Inactive, colourRole,
+                         colours.brush(QPalette::Active, colourRole));
+    }
+    setPalette(colours);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     if (screen.screen) {
@@ -69,6 +79,8 @@ void ScreenShotWindow::setBackgroundImage(const QImage &image)
 void ScreenShotWindow::showWindow()
 {
     if (m_road == PanelRoad::wayland) {
+        create();
+        windowHandle()->installEventFilter(this);
         // Placed on its output by its screen; the compositor sizes a full-screen window itself.
         showFullScreen();
         raise();
@@ -106,7 +118,19 @@ void ScreenShotWindow::paintEvent(QPaintEvent *event)
             painter.fillRect(rect(), kVeilColor);
         }
     }
+    m_painted = true;
     emit painted();
+}
+
+bool ScreenShotWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A compositor that configures the shown panel again (sway does, once it is full screen)
+    // shows it only once a buffer is committed for that configure, or after a time-out (200 ms
+    // on sway). Qt answers with an expose whose flush of the unchanged picture commits nothing,
+    // so one pixel is painted anew to commit a buffer at once.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_painted)
+        update(QRect(0, 0, 1, 1));
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScreenShotWindow::populateBackingStore()

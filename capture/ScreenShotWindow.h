@@ -56,6 +56,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void populateBackingStore();
@@ -71,6 +72,7 @@ private:
     ScreenShotView *m_contentView = nullptr;
     QImage m_background;
     bool m_backingStorePopulated = false;
+    bool m_painted = false;
 };
 
 } // namespace lumeno
