@@ -54,6 +54,11 @@ GlobalHotKey::Registration KGlobalAccelHotKey::registerHotKey(quint32 keyCode,
     registered.waitForFinished();
     if (registered.isError())
         return {std::nullopt, serviceFailure(registered.error())};
+    // Heard before the key is set: a press right after it would otherwise go unheard.
+    if (const QString why = listenForPresses(); !why.isEmpty()) {
+        m_service->unregister(action[0], action[1]);
+        return {std::nullopt, why};
+    }
     const int key = combination->toCombined();
     auto taken = m_service->setShortcut(action, {key}, kSetPresent | kNoAutoloading);
     taken.waitForFinished();
@@ -63,10 +68,6 @@ GlobalHotKey::Registration KGlobalAccelHotKey::registerHotKey(quint32 keyCode,
     if (taken.value() != QList<int>{key}) {
         m_service->unregister(action[0], action[1]);
         return {std::nullopt, QStringLiteral("the shortcut is in use by another program")};
-    }
-    if (const QString why = listenForPresses(); !why.isEmpty()) {
-        m_service->unregister(action[0], action[1]);
-        return {std::nullopt, why};
     }
     const Ref ref = m_nextRef++;
     m_held = Held{ref, id};
