@@ -118,7 +118,8 @@ Picture read(uint response, const QVariantMap &results)
     if (response == 1)
         return refused(QStringLiteral("the desktop's screenshot permission was refused"));
     if (response != 0)
-        return refused(QStringLiteral("the desktop could not take a screenshot"));
+        return refused(
+            QStringLiteral("the desktop took no screenshot; its screenshot permission may be off"));
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
     if (uri.isEmpty())
         return refused(QStringLiteral("the desktop's screenshot portal sent no picture"));

@@ -164,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadRawCase{"pixels_one_byte_short", {}, 47},
         // The pipe closed before its first byte.
-        BadRawCase{"no_pixels", {}, 0},
-        BadRawCase{"stride_smaller_than_a_row", {{"stride", 15u}}},
+        BadRawCase{"no_pixels", {}, 0}, BadRawCase{"stride_smaller_than_a_row", {{"stride", 15u}}},
         BadRawCase{"stride_negative", {{"stride", -16}}},
         BadRawCase{"stride_missing", {{"stride", QVariant()}}},
         // 2^62 x 4 rows wraps around to 0 bytes.
@@ -500,9 +499,10 @@ TEST_P(KdeDesktopWithoutPicture, EndsWithOneReasonThatNamesKWinsAndThePortals)
 INSTANTIATE_TEST_SUITE_P(
     Roads, KdeDesktopWithoutPicture,
     ::testing::Values(
-        NoPictureCase{"kwin_refused_and_the_portal_failed", std::nullopt, 2u,
-                      "KWin refused the screenshot: The process is not authorized to take a "
-                      "screenshot, and the desktop could not take a screenshot"},
+        NoPictureCase{
+            "kwin_refused_and_the_portal_failed", std::nullopt, 2u,
+            "KWin refused the screenshot: The process is not authorized to take a "
+            "screenshot, and the desktop took no screenshot; its screenshot permission may be off"},
         NoPictureCase{"kwins_pixels_short_and_no_portal", halfThePixels(), std::nullopt,
                       "KWin's picture could not be read, and the desktop offers no screenshot "
                       "portal"}),

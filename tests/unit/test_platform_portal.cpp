@@ -94,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
     Roads, PortalReplyRoads,
     ::testing::Values(
         ReplyCase{"refused", 1, {}, nullptr, "the desktop's screenshot permission was refused"},
-        ReplyCase{"failed", 2, {}, nullptr, "the desktop could not take a screenshot"},
+        ReplyCase{"failed",
+                  2,
+                  {},
+                  nullptr,
+                  "the desktop took no screenshot; its screenshot permission may be off"},
         ReplyCase{"not_an_image", 0, "<html>not a picture</html>", nullptr,
                   "the desktop's screenshot is not an image"},
         ReplyCase{"empty_file", 0, "", nullptr, "the desktop's screenshot is not an image"},
@@ -542,5 +546,7 @@ TEST_F(PortalScreenshotTest, TheDesktopCutsThePictureByItsScreensOrPassesTheRefu
     desktop.grabScreens(screens, [&](DesktopGrab g) { grab = std::move(g); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return grab.has_value(); }, kDeadlineMs));
     EXPECT_TRUE(grab->images.empty());
-    EXPECT_EQ(grab->why, QStringLiteral("the desktop could not take a screenshot"));
+    EXPECT_EQ(
+        grab->why,
+        QStringLiteral("the desktop took no screenshot; its screenshot permission may be off"));
 }
