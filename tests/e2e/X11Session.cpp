@@ -13,14 +13,20 @@
 
 namespace lumeno::e2e {
 
-std::optional<QString> run(const QString &program, const QStringList &arguments)
+std::optional<QByteArray> runForBytes(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return process.readAllStandardOutput();
+}
+
+std::optional<QString> run(const QString &program, const QStringList &arguments)
+{
+    const std::optional<QByteArray> output = runForBytes(program, arguments);
+    return output ? std::optional(QString::fromUtf8(*output)) : std::nullopt;
 }
 
 void xdotool(const QStringList &arguments)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMargins>
 #include <QRect>
 #include <QString>
@@ -18,6 +19,8 @@ using namespace std::chrono_literals;
 
 // Runs a tool to its end; its standard output, or nothing when it failed.
 std::optional<QString> run(const QString &program, const QStringList &arguments);
+// The same as bytes, for pictures.
+std::optional<QByteArray> runForBytes(const QString &program, const QStringList &arguments);
 void xdotool(const QStringList &arguments);
 void click(const QPoint &at, int button = 1);
 void key(const QString &keys);

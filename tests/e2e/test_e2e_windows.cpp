@@ -3,15 +3,10 @@
 // shortcut recorded with real key presses and saved with "OK" and the global hot key following
 // it, a recording left empty giving the stored hot key back; the About window; the first-run
 // hint under the tray icon.
-#include "FakeGlobalHotKey.h"
-#include "LumenoObject.h"
 #include "MainPopoverView.h"
+#include "PreferenceLayout.h"
 #include "PreferenceView.h"
-#include "PreferenceWindow.h"
-#include "ShortcutKeyBox.h"
-#include "ShortcutsView.h"
 #include "TrayProgram.h"
-#include "UserDefaults.h"
 #include "X11Session.h"
 
 #include <QFile>
@@ -19,14 +14,12 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace lumeno;
 using namespace lumeno::e2e;
+using lumeno::test::PreferenceLayout;
 
 namespace {
 
@@ -44,50 +37,21 @@ void chooseTrayMenuRow(int downs)
     key(QStringLiteral("Return"));
 }
 
-// Where the window's controls sit: the same window laid out in this process, which shares the
-// program's style, fonts and screen.
-class PreferenceLayout
+// The preferences window, opened from the tray menu, once it shows.
+std::optional<X11Window> openPreferences()
 {
-public:
-    PreferenceLayout()
-        : m_store(m_dir.path() + "/defaults.json"), m_state(m_store),
-          m_window(makePreferenceWindow(m_state, {m_store, m_hotKey}))
-    {
-        m_window->setAttribute(Qt::WA_DontShowOnScreen);
-        m_window->show();
-    }
-    ~PreferenceLayout() { delete m_window; }
+    chooseTrayMenuRow(2);
+    std::optional<X11Window> window;
+    waitUntil([&] { return (window = visibleWindowNamed(kWindowName)).has_value(); });
+    return window;
+}
 
-    QSize size() const { return m_window->size(); }
-    int tabCount() const { return tabs()->count(); }
-    QString tabText(int tab) const { return tabs()->tabText(tab); }
-    QPoint tab(int tab) const
-    {
-        return centre(tabs()->tabBar(), tabs()->tabBar()->tabRect(tab).center());
-    }
-    QPoint okButton() const
-    {
-        QWidget *ok = m_window->preferenceView()->okButton();
-        return centre(ok, ok->rect().center());
-    }
-    QPoint keyBox()
-    {
-        tabs()->setCurrentIndex(PreferenceView::Shortcuts);
-        auto *page = qobject_cast<ShortcutsView *>(tabs()->currentWidget());
-        const QWidget *box = page->keyBox();
-        return centre(box, box->rect().center());
-    }
-
-private:
-    QTabWidget *tabs() const { return m_window->preferenceView()->tabView(); }
-    QPoint centre(const QWidget *widget, QPoint at) const { return widget->mapTo(m_window, at); }
-
-    QTemporaryDir m_dir;
-    UserDefaults m_store;
-    LumenoObject m_state;
-    FakeGlobalHotKey m_hotKey;
-    PreferenceWindow *m_window;
-};
+// Starts recording a shortcut in the preferences window whose top-left corner is at origin.
+void clickKeyBox(PreferenceLayout &layout, QPoint origin)
+{
+    click(origin + layout.tab(PreferenceView::Shortcuts));
+    click(origin + layout.keyBox().center());
+}
 
 std::optional<QString> activeWindowId()
 {
@@ -110,10 +74,8 @@ TEST(WindowsEndToEnd, ARecordedShortcutSavedWithOkBecomesTheGlobalHotKey)
     TrayProgram program;
     ASSERT_TRUE(program.start(deadAddress(), deadAddress()));
 
-    chooseTrayMenuRow(2);
-    std::optional<X11Window> window;
-    ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(kWindowName)).has_value(); }))
-        << program.output().toStdString();
+    const std::optional<X11Window> window = openPreferences();
+    ASSERT_TRUE(window) << program.output().toStdString();
     EXPECT_EQ(window->geometry.size(), QSize(550, 300));
     ASSERT_EQ(window->geometry.size(), layout.size()) << "the probe lays the window out alike";
     EXPECT_TRUE(waitUntil([&] { return activeWindowId() == window->id; }))
@@ -128,8 +90,7 @@ TEST(WindowsEndToEnd, ARecordedShortcutSavedWithOkBecomesTheGlobalHotKey)
                            .arg(layout.tabText(tab).replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
 
-    click(origin + layout.tab(PreferenceView::Shortcuts));
-    click(origin + layout.keyBox());
+    clickKeyBox(layout, origin);
     key(QStringLiteral("shift+ctrl+k"));
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("keycode 40"), 10s))
         << program.output().toStdString();
@@ -174,14 +135,11 @@ TEST_P(EmptyShortcut, LeavesTheStoredHotKeyAndTakesNoLetterFromOtherPrograms)
     TrayProgram program;
     ASSERT_TRUE(program.start(deadAddress(), deadAddress()));
 
-    chooseTrayMenuRow(2);
-    std::optional<X11Window> window;
-    ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(kWindowName)).has_value(); }))
-        << program.output().toStdString();
+    const std::optional<X11Window> window = openPreferences();
+    ASSERT_TRUE(window) << program.output().toStdString();
     ASSERT_TRUE(waitUntil([&] { return activeWindowId() == window->id; }));
     const QPoint origin = window->geometry.topLeft();
-    click(origin + layout.tab(PreferenceView::Shortcuts));
-    click(origin + layout.keyBox());
+    clickKeyBox(layout, origin);
     if (c.pressed)
         key(QString::fromLatin1(c.pressed));
     QTest::qWait(300);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "InputHelper.h"
+
 #include <QPoint>
-#include <QProcess>
 #include <QString>
 
 namespace lumeno::test {
@@ -14,11 +15,6 @@ namespace lumeno::test {
 class FakeInput
 {
 public:
-    FakeInput() = default;
-    ~FakeInput();
-    FakeInput(const FakeInput &) = delete;
-    FakeInput &operator=(const FakeInput &) = delete;
-
     // Starts the helper at this path and waits for its device; false with error() otherwise.
     bool start(const QString &helper);
 
@@ -28,13 +24,10 @@ public:
     // alt, shift and super for the modifiers ("ctrl+alt+k", "Escape").
     bool key(const QString &combination);
 
-    const QString &error() const { return m_error; }
+    const QString &error() const { return m_helper.error(); }
 
 private:
-    bool send(const QString &command);
-
-    QProcess m_helper;
-    QString m_error;
+    InputHelper m_helper;
 };
 
 } // namespace lumeno::test

@@ -1,10 +1,10 @@
 #include "FakeGlobalShortcutsPortal.h"
 
+#include "FakeHostRegistry.h"
 #include "fake_portal_global_shortcuts_adaptor.h"
 #include "fake_portal_request_adaptor.h"
 #include "fake_portal_session_adaptor.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -16,30 +16,6 @@ namespace lumeno::test {
 namespace {
 
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-// The registry of portal 1.19, which no interface description of Debian's portal covers.
-class HostRegistryAdaptor : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
-    Q_PROPERTY(uint version READ version)
-
-public:
-    explicit HostRegistryAdaptor(FakeGlobalShortcutsPortal *portal)
-        : QDBusAbstractAdaptor(portal), m_portal(portal)
-    {
-    }
-    uint version() const { return 1; }
-
-public slots:
-    void Register(const QString &appId, const QVariantMap &options)
-    {
-        m_portal->Register(appId, options);
-    }
-
-private:
-    FakeGlobalShortcutsPortal *m_portal;
-};
 
 // The portal's rule for a caller's object paths: its unique name without ':', '_' for '.'.
 QString pathElement(const QString &uniqueName)
@@ -56,7 +32,7 @@ FakeGlobalShortcutsPortal::FakeGlobalShortcutsPortal(const QString &address, Opt
     qDBusRegisterMetaType<PortalShortcuts>();
     new GlobalShortcutsAdaptor(this);
     if (m_options.hostRegistry)
-        new HostRegistryAdaptor(this);
+        new FakeHostRegistry(this, [this](const QString &appId) { registerApp(appId); });
     m_thread.start();
     moveToThread(&m_thread);
     QMetaObject::invokeMethod(
@@ -179,7 +155,7 @@ QDBusObjectPath FakeGlobalShortcutsPortal::ListShortcuts(const QDBusObjectPath &
     return answerLater(options, 2, {});
 }
 
-void FakeGlobalShortcutsPortal::Register(const QString &appId, const QVariantMap &)
+void FakeGlobalShortcutsPortal::registerApp(const QString &appId)
 {
     const QMutexLocker lock(&m_mutex);
     m_appIds.insert(caller(), appId);
@@ -210,5 +186,3 @@ QDBusObjectPath FakeGlobalShortcutsPortal::answerLater(const QVariantMap &option
 }
 
 } // namespace lumeno::test
-
-#include "FakeGlobalShortcutsPortal.moc"

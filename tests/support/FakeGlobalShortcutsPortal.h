@@ -97,8 +97,6 @@ public slots:
     QDBusObjectPath BindShortcuts(const QDBusObjectPath &session, const PortalShortcuts &shortcuts,
                                   const QString &parentWindow, const QVariantMap &options);
     QDBusObjectPath ListShortcuts(const QDBusObjectPath &session, const QVariantMap &options);
-    // org.freedesktop.host.portal.Registry.
-    void Register(const QString &appId, const QVariantMap &options);
     // org.freedesktop.portal.Session.Close, for the session at the called path.
     void closeSession(const QString &path);
 
@@ -114,6 +112,8 @@ private:
     // The Request object of one call, answered once the call has returned.
     QDBusObjectPath answerLater(const QVariantMap &options, uint response, QVariantMap results);
     QString caller() const;
+    // The host registry's Register, while the caller's D-Bus context is at hand.
+    void registerApp(const QString &appId);
 
     Options m_options;
     QThread m_thread;

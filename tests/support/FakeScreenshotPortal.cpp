@@ -1,5 +1,7 @@
 #include "FakeScreenshotPortal.h"
 
+#include "FakeHostRegistry.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
 
@@ -31,27 +33,6 @@ private:
     FakeScreenshotPortal *m_portal;
 };
 
-class RegistryAdaptor : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
-
-public:
-    explicit RegistryAdaptor(FakeScreenshotPortal *portal)
-        : QDBusAbstractAdaptor(portal), m_portal(portal)
-    {
-    }
-
-public slots:
-    void Register(const QString &appId, const QVariantMap &)
-    {
-        m_portal->calls << QStringLiteral("Register ") + appId;
-    }
-
-private:
-    FakeScreenshotPortal *m_portal;
-};
-
 } // namespace
 
 FakeScreenshotPortal::FakeScreenshotPortal(QDBusConnection bus, Options options)
@@ -59,7 +40,8 @@ FakeScreenshotPortal::FakeScreenshotPortal(QDBusConnection bus, Options options)
 {
     new ScreenshotAdaptor(this);
     if (m_options.registry)
-        new RegistryAdaptor(this);
+        new FakeHostRegistry(
+            this, [this](const QString &appId) { calls << QStringLiteral("Register ") + appId; });
     m_bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this);
     m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
 }
@@ -79,8 +61,8 @@ void FakeScreenshotPortal::respond(uint response, const QVariantMap &results, qs
     m_bus.send(signal);
 }
 
-QDBusMessage FakeScreenshotPortal::screenshot(const QString &parentWindow,
-                                              const QVariantMap &options, const QDBusMessage &call)
+void FakeScreenshotPortal::screenshot(const QString &parentWindow, const QVariantMap &options,
+                                      const QDBusMessage &call)
 {
     calls << QStringLiteral("Screenshot");
     lastParentWindow = parentWindow;
@@ -92,14 +74,13 @@ QDBusMessage FakeScreenshotPortal::screenshot(const QString &parentWindow,
     m_handles << m_handle;
     if (m_options.answer == Answer::CallFails) {
         m_bus.send(call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("not allowed")));
-        return {};
+        return;
     }
     if (m_options.answer == Answer::BeforeTheReply)
         respond(m_options.response, m_options.results);
     m_bus.send(call.createReply(QVariant::fromValue(QDBusObjectPath(m_handle))));
     if (m_options.answer == Answer::AfterTheReply)
         respond(m_options.response, m_options.results);
-    return {};
 }
 
 } // namespace lumeno::test

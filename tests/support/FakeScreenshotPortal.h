@@ -46,8 +46,9 @@ public:
     // they came.
     void respond(uint response, const QVariantMap &results, qsizetype request = -1);
     qsizetype requestCount() const { return m_handles.size(); }
-    QDBusMessage screenshot(const QString &parentWindow, const QVariantMap &options,
-                            const QDBusMessage &call);
+    // Screenshot as its adaptor receives it; the call's reply is sent from here.
+    void screenshot(const QString &parentWindow, const QVariantMap &options,
+                    const QDBusMessage &call);
 
 private:
     QDBusConnection m_bus;

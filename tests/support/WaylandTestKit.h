@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "QtPrinters.h"
 #include "QtScreens.h"
 
 #include <QColor>
@@ -12,16 +13,9 @@
 #include <QRect>
 #include <QString>
 #include <QThread>
-#include <ostream>
 
 // What the unit tests of the Wayland desktop share: layouts of Qt screens, pictures of them as
 // a desktop gives them, and a deadline for what the event loop brings.
-
-// Failure messages show texts as text.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace lumeno::test {
 

@@ -1,6 +1,7 @@
 // Black-box tests of the built lumeno-ocr-server: each test starts it on 127.0.0.1, port 0.
 
 #include "HostileImages.h"
+#include "QtPrinters.h"
 #include "RawHttpClient.h"
 #include "ServerProcess.h"
 #include "TextImages.h"
@@ -16,12 +17,6 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <zlib.h>
-
-// Readable failure messages for Qt text.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace lumeno::testkit;
 using namespace std::chrono_literals;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -340,6 +341,20 @@ protected:
         return got;
     }
 
+    // A request that timed out unanswered, then a second one that waits long enough, asked of
+    // the portal; second gets the second's answer.
+    void timeOutThenAskAgain(PortalScreenshot &shots,
+                             std::function<void(ScreenshotReply::Picture)> second)
+    {
+        shots.setTimeout(300ms);
+        bool first = false;
+        shots.take([&](ScreenshotReply::Picture) { first = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first; }, kDeadlineMs));
+        shots.setTimeout(std::chrono::milliseconds(kDeadlineMs));
+        shots.take(std::move(second));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_portal->requestCount() == 2; }, kDeadlineMs));
+    }
+
     test::PrivateSessionBus m_bus;
     QDBusConnection m_portalBus = m_bus.connect(QStringLiteral("portal"));
     QDBusConnection m_clientBus = m_bus.connect(QStringLiteral("client"));
@@ -427,14 +442,9 @@ TEST_F(PortalScreenshotTest, ALateAnswerLeavesTheNextRequestsPictureUntilThatIsR
 {
     serve(0, {}, Answer::Never);
     PortalScreenshot shots(m_clientBus);
-    shots.setTimeout(300ms);
-    bool first = false;
-    shots.take([&](ScreenshotReply::Picture) { first = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first; }, kDeadlineMs));
-    shots.setTimeout(std::chrono::milliseconds(kDeadlineMs));
     std::optional<ScreenshotReply::Picture> second;
-    shots.take([&](ScreenshotReply::Picture picture) { second = std::move(picture); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_portal->requestCount() == 2; }, kDeadlineMs));
+    ASSERT_NO_FATAL_FAILURE(timeOutThenAskAgain(
+        shots, [&](ScreenshotReply::Picture picture) { second = std::move(picture); }));
 
     QImage written;
     const QVariantMap file = pictureFile({64, 48}, &written);
@@ -454,14 +464,9 @@ TEST_F(PortalScreenshotTest, ALateFileIsRemovedOnceTheRequestAfterItIsAnswered)
 {
     serve(0, {}, Answer::Never);
     PortalScreenshot shots(m_clientBus);
-    shots.setTimeout(300ms);
-    bool first = false;
-    shots.take([&](ScreenshotReply::Picture) { first = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first; }, kDeadlineMs));
-    shots.setTimeout(std::chrono::milliseconds(kDeadlineMs));
     bool second = false;
-    shots.take([&](ScreenshotReply::Picture) { second = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_portal->requestCount() == 2; }, kDeadlineMs));
+    ASSERT_NO_FATAL_FAILURE(
+        timeOutThenAskAgain(shots, [&](ScreenshotReply::Picture) { second = true; }));
 
     const QVariantMap late = pictureFile({10, 10});
     m_portal->respond(0, late, 0);

@@ -7,6 +7,7 @@
 #include "JobScheduler.h"
 #include "PageLayout.h"
 #include "PageText.h"
+#include "QtPrinters.h"
 #include "RecognitionPool.h"
 #include "ServerSettings.h"
 #include "TesseractEngine.h"
@@ -27,11 +28,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
-
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace lumeno;
 using namespace lumeno::testkit;

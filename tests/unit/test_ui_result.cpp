@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "OCRLoading.h"
+#include "QtPrinters.h"
 #include "ResultPopover.h"
 #include "ResultView.h"
 #include "SystemColors.h"
@@ -36,19 +37,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-
-// Readable failure messages for Qt text: what is not printable ASCII shows as its code.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"';
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
-            *out << char(c.unicode());
-        else
-            *out << QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toStdString();
-    }
-    *out << '"';
-}
 
 using namespace lumeno;
 

@@ -9,17 +9,6 @@ namespace lumeno::wayland {
 
 namespace {
 
-// The tool's standard output as bytes, for pictures; nothing when it failed.
-std::optional<QByteArray> runForBytes(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
-
 QRect rectOf(const QJsonValue &value)
 {
     const QJsonObject rect = value.toObject();
@@ -101,25 +90,12 @@ WaylandSession::WaylandSession()
         return;
     }
     m_origin = box.topLeft();
-    m_pointer.start(sessionProgram(QStringLiteral("wayland-virtual-pointer")),
-                    {QString::number(box.width()), QString::number(box.height())});
-    if (!m_pointer.waitForStarted(30000))
-        m_error =
-            QStringLiteral("wayland-virtual-pointer did not start: ") + m_pointer.errorString();
+    if (!m_pointer.launch(sessionProgram(QStringLiteral("wayland-virtual-pointer")),
+                          {QString::number(box.width()), QString::number(box.height())}))
+        m_error = m_pointer.error();
     // Answered once the device exists in the compositor.
     else
         pointer(QStringLiteral("sync"));
-}
-
-WaylandSession::~WaylandSession()
-{
-    if (m_pointer.state() == QProcess::NotRunning)
-        return;
-    m_pointer.closeWriteChannel();
-    if (!m_pointer.waitForFinished(10000)) {
-        m_pointer.kill();
-        m_pointer.waitForFinished(10000);
-    }
 }
 
 std::optional<QJsonValue> WaylandSession::swaymsg(const QStringList &arguments) const
@@ -207,20 +183,10 @@ bool WaylandSession::waitForFullscreenWindows(qint64 pid, int count,
 
 bool WaylandSession::pointer(const QString &command)
 {
-    if (m_pointer.state() != QProcess::Running) {
-        m_error = QStringLiteral("wayland-virtual-pointer is not running: ") +
-                  QString::fromUtf8(m_pointer.readAllStandardError());
-        return false;
-    }
-    m_pointer.write(command.toUtf8() + '\n');
-    if (!waitUntil([this] { return m_pointer.canReadLine(); }, 30s)) {
-        m_error = command + QStringLiteral(": wayland-virtual-pointer did not answer");
-        return false;
-    }
-    const QString answer = QString::fromUtf8(m_pointer.readLine()).trimmed();
-    if (answer != QLatin1String("ok"))
-        m_error = command + QStringLiteral(": ") + answer;
-    return answer == QLatin1String("ok");
+    if (m_pointer.send(command))
+        return true;
+    m_error = m_pointer.error();
+    return false;
 }
 
 bool WaylandSession::movePointer(const QPoint &to)

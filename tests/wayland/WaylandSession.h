@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputHelper.h"
 #include "X11Session.h"
 
 #include <QByteArray>
@@ -7,7 +8,6 @@
 #include <QImage>
 #include <QJsonValue>
 #include <QPoint>
-#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -20,6 +20,7 @@ namespace lumeno::wayland {
 using namespace std::chrono_literals;
 // Polling and running tools is the same on either desktop.
 using e2e::run;
+using e2e::runForBytes;
 using e2e::waitUntil;
 
 // What the suites of Wayland sessions ask of the desktop tests/support/with-wayland-session
@@ -76,9 +77,6 @@ class WaylandSession
 {
 public:
     WaylandSession();
-    ~WaylandSession();
-    WaylandSession(const WaylandSession &) = delete;
-    WaylandSession &operator=(const WaylandSession &) = delete;
 
     // Whether the virtual pointer is there; the reason otherwise.
     bool isReady() const { return m_error.isEmpty(); }
@@ -139,7 +137,7 @@ public:
 private:
     bool pointer(const QString &command);
 
-    QProcess m_pointer;
+    test::InputHelper m_pointer;
     QPoint m_origin;
     QString m_error;
 };

@@ -120,26 +120,8 @@ public:
     {
     }
 
-    // Runs one command line; an empty string when done, else what was wrong with it.
-    std::string run(const std::string &line)
-    {
-        std::istringstream words(line);
-        std::string verb;
-        words >> verb;
-        std::string error = dispatch(verb, words);
-        if (error.empty() && wl_display_roundtrip(m_display) < 0)
-            error = "the compositor closed the connection";
-        return error;
-    }
-
-private:
-    // The button a command ends with, left when it names none.
-    static std::string buttonOf(std::istringstream &words)
-    {
-        std::string button;
-        return words >> button ? button : "left";
-    }
-
+    // Runs one command, given its first word and the rest; an empty string when done, else
+    // what was wrong with it.
     std::string dispatch(const std::string &verb, std::istringstream &words)
     {
         long x = 0, y = 0;
@@ -149,10 +131,10 @@ private:
         if (verb == "move" && words >> x >> y)
             return move(x, y);
         if (verb == "press" || verb == "release")
-            return press(buttonOf(words), verb == "press" ? kPressed : kReleased);
+            return press(lumeno::test::buttonOf(words), verb == "press" ? kPressed : kReleased);
         if (verb == "click" && words >> x >> y) {
             std::string error = move(x, y);
-            const std::string button = buttonOf(words);
+            const std::string button = lumeno::test::buttonOf(words);
             if (error.empty())
                 error = press(button, kPressed);
             return error.empty() ? press(button, kReleased) : error;
@@ -162,6 +144,7 @@ private:
         return "cannot read the command";
     }
 
+private:
     std::string move(long x, long y)
     {
         if (x < 0 || y < 0)
@@ -173,12 +156,10 @@ private:
 
     std::string press(const std::string &name, uint32_t state)
     {
-        static const std::map<std::string, uint32_t> buttons{
-            {"left", 0x110}, {"right", 0x111}, {"middle", 0x112}}; // BTN_LEFT, ...
-        const auto button = buttons.find(name);
-        if (button == buttons.end())
+        const std::optional<uint32_t> button = lumeno::test::buttonCode(name);
+        if (!button)
             return "no such button: " + name;
-        org_kde_kwin_fake_input_button(m_input, button->second, state);
+        org_kde_kwin_fake_input_button(m_input, *button, state);
         return {};
     }
 
@@ -238,9 +219,8 @@ int main(int argc, char **argv)
     org_kde_kwin_fake_input_authenticate(globals.input, "wayland-fake-input", "test input");
     wl_display_roundtrip(display);
     Device device(display, globals.input);
-    const int status = lumeno::test::serveCommands(
-        "wayland-fake-input", argc, argv, 1,
-        [&device](const std::string &command) { return device.run(command); });
+    const int status =
+        lumeno::test::serveCommands("wayland-fake-input", argc, argv, 1, display, device);
     org_kde_kwin_fake_input_destroy(globals.input);
     wl_registry_destroy(registry);
     wl_display_roundtrip(display);

@@ -17,12 +17,13 @@
 //
 // One pointer device lives as long as the program: a client binds its wl_pointer once the seat
 // gains the capability, so the device has to exist before the windows a test drives appear.
+#include "CommandLoop.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <wayland-client.h>
@@ -68,26 +69,8 @@ public:
     {
     }
 
-    // Runs one command line; an empty string when done, else what was wrong with it.
-    std::string run(const std::string &line)
-    {
-        std::istringstream words(line);
-        std::string verb;
-        words >> verb;
-        std::string error = dispatch(verb, words);
-        if (error.empty() && wl_display_roundtrip(m_display) < 0)
-            error = "the compositor closed the connection";
-        return error;
-    }
-
-private:
-    // The button a command ends with, left when it names none.
-    static std::string buttonOf(std::istringstream &words)
-    {
-        std::string button;
-        return words >> button ? button : "left";
-    }
-
+    // Runs one command, given its first word and the rest; an empty string when done, else
+    // what was wrong with it.
     std::string dispatch(const std::string &verb, std::istringstream &words)
     {
         long x = 0, y = 0, x2 = 0, y2 = 0, steps = 0;
@@ -96,16 +79,17 @@ private:
         if (verb == "move" && words >> x >> y)
             return move(x, y);
         if (verb == "press" || verb == "release")
-            return press(buttonOf(words), verb == "press" ? kPressed : kReleased);
+            return press(lumeno::test::buttonOf(words), verb == "press" ? kPressed : kReleased);
         if (verb == "click" && words >> x >> y) {
             std::string error = move(x, y);
-            return error.empty() ? click(buttonOf(words)) : error;
+            return error.empty() ? click(lumeno::test::buttonOf(words)) : error;
         }
         if (verb == "drag" && words >> x >> y >> x2 >> y2 >> steps && steps > 0)
             return drag(x, y, x2, y2, steps);
         return "cannot read the command";
     }
 
+private:
     std::string move(long x, long y)
     {
         if (x < 0 || y < 0 || x > long(m_width) || y > long(m_height))
@@ -118,16 +102,10 @@ private:
 
     std::string press(const std::string &name, uint32_t state)
     {
-        uint32_t button = 0;
-        if (name == "left")
-            button = 0x110; // BTN_LEFT
-        else if (name == "right")
-            button = 0x111;
-        else if (name == "middle")
-            button = 0x112;
-        else
+        const std::optional<uint32_t> button = lumeno::test::buttonCode(name);
+        if (!button)
             return "no such button: " + name;
-        zwlr_virtual_pointer_v1_button(m_pointer, now(), button, state);
+        zwlr_virtual_pointer_v1_button(m_pointer, now(), *button, state);
         zwlr_virtual_pointer_v1_frame(m_pointer);
         return {};
     }
@@ -159,23 +137,6 @@ private:
     uint32_t m_height;
 };
 
-int serve(Pointer &pointer, int argc, char **argv)
-{
-    for (int i = 3; i < argc; ++i)
-        if (const std::string error = pointer.run(argv[i]); !error.empty()) {
-            std::fprintf(stderr, "wayland-virtual-pointer: %s: %s\n", argv[i], error.c_str());
-            return 1;
-        }
-    if (argc > 3)
-        return 0;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const std::string error = pointer.run(line);
-        std::cout << (error.empty() ? "ok" : "error: " + error) << std::endl;
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,7 +164,8 @@ int main(int argc, char **argv)
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
     wl_display_roundtrip(display);
     Pointer pointer(display, device, uint32_t(width), uint32_t(height));
-    const int status = serve(pointer, argc, argv);
+    const int status =
+        lumeno::test::serveCommands("wayland-virtual-pointer", argc, argv, 3, display, pointer);
     zwlr_virtual_pointer_v1_destroy(device);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
