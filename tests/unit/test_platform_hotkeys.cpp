@@ -3,6 +3,7 @@
 
 #include "CarbonModifiers.h"
 #include "FakeGlobalShortcutsPortal.h"
+#include "FakeKGlobalAccel.h"
 #include "PrivateSessionBus.h"
 #include "wayland/DesktopBindsHotKey.h"
 #include "wayland/KGlobalAccelHotKey.h"
@@ -243,6 +244,26 @@ TEST_F(PortalRoad, AKeyWithoutANameIsRefusedAtOnce)
     EXPECT_EQ(registration.why, QStringLiteral("key code 10 names no known key"));
     QTest::qWait(200);
     EXPECT_TRUE(portal->sessions().isEmpty());
+}
+
+// KDE's own service on the same private bus.
+class KdeServiceRoad : public PortalRoad
+{
+};
+
+// KDE's service presses the action the moment its key is set: the press must reach the program.
+TEST_F(KdeServiceRoad, ThePressIsHeardFromTheMomentTheKeyIsSet)
+{
+    FakeKGlobalAccel service(m_bus.address());
+    ASSERT_TRUE(service.isServing());
+    KGlobalAccelHotKey hotKey(m_client);
+    QSignalSpy pressed(&hotKey, &GlobalHotKey::pressed);
+
+    const auto registration = hotKey.registerHotKey(14, kShiftCmd, 7);
+    ASSERT_TRUE(registration.ref) << registration.why.toStdString();
+    EXPECT_EQ(service.keysSet(), QList<QList<int>>{{0x06000045}});
+    ASSERT_TRUE(waitFor([&] { return pressed.size() == 1; })) << "the press went unheard";
+    EXPECT_EQ(pressed[0][0].toUInt(), 7u);
 }
 
 } // namespace
