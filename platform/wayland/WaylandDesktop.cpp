@@ -101,10 +101,11 @@ void WaylandDesktop::grabScreens(const QList<DesktopScreen> &screens,
     };
     if (!m_kwin)
         return m_portal->take(std::move(cut));
-    // The portal where KWin refuses (a program its desktop file does not grant it to).
-    m_kwin->captureWorkspace([portal = QPointer<PortalScreenshot>(m_portal),
+    // The portal where KWin gives no picture (it refuses a program its desktop file does not
+    // grant it to). Both are this desktop's, as is KWin's answer: the portal is there for it.
+    m_kwin->captureWorkspace([portal = m_portal,
                               cut = std::move(cut)](ScreenshotReply::Picture kwin) mutable {
-        if (kwin.image || !portal)
+        if (kwin.image)
             return cut(std::move(kwin));
         portal->take([why = kwin.why, cut = std::move(cut)](ScreenshotReply::Picture picture) {
             if (!picture.image)
