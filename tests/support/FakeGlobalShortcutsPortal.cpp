@@ -26,17 +26,14 @@ QString pathElement(const QString &uniqueName)
 } // namespace
 
 FakeGlobalShortcutsPortal::FakeGlobalShortcutsPortal(const QString &address, Options options)
-    : m_options(options), m_connectionName(QStringLiteral("fake-portal-%1").arg(quintptr(this)))
+    : m_options(options)
 {
     qDBusRegisterMetaType<QPair<QString, QVariantMap>>();
     qDBusRegisterMetaType<PortalShortcuts>();
     new GlobalShortcutsAdaptor(this);
     if (m_options.hostRegistry)
         new FakeHostRegistry(this, [this](const QString &appId) { registerApp(appId); });
-    m_thread.start();
-    moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        this, [this, address] { serve(address); }, Qt::BlockingQueuedConnection);
+    m_thread.start(address, [this](QDBusConnection &bus) { serve(bus); });
 }
 
 FakeGlobalShortcutsPortal::FakeGlobalShortcutsPortal(const QString &address)
@@ -46,20 +43,11 @@ FakeGlobalShortcutsPortal::FakeGlobalShortcutsPortal(const QString &address)
 
 FakeGlobalShortcutsPortal::~FakeGlobalShortcutsPortal()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            QDBusConnection::disconnectFromBus(m_connectionName);
-            qDeleteAll(children());
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_thread.stop();
 }
 
-void FakeGlobalShortcutsPortal::serve(const QString &address)
+void FakeGlobalShortcutsPortal::serve(QDBusConnection &bus)
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(address, m_connectionName);
     const bool serving = bus.isConnected() &&
                          bus.registerObject(kPath, this, QDBusConnection::ExportAdaptors) &&
                          bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
@@ -115,8 +103,7 @@ QDBusObjectPath FakeGlobalShortcutsPortal::CreateSession(const QVariantMap &opti
         closeSession(session);
         object->deleteLater();
     });
-    QDBusConnection(m_connectionName)
-        .registerObject(session, object, QDBusConnection::ExportAdaptors);
+    m_thread.connection().registerObject(session, object, QDBusConnection::ExportAdaptors);
     {
         const QMutexLocker lock(&m_mutex);
         m_sessions << session;
@@ -163,7 +150,7 @@ void FakeGlobalShortcutsPortal::registerApp(const QString &appId)
 
 void FakeGlobalShortcutsPortal::closeSession(const QString &path)
 {
-    QDBusConnection(m_connectionName).unregisterObject(path);
+    m_thread.connection().unregisterObject(path);
     const QMutexLocker lock(&m_mutex);
     m_openSessions.removeAll(path);
 }
@@ -176,8 +163,7 @@ QDBusObjectPath FakeGlobalShortcutsPortal::answerLater(const QVariantMap &option
                                   options.value(QStringLiteral("handle_token")).toString());
     auto *request = new FakePortalRequest(this);
     new RequestAdaptor(request);
-    QDBusConnection(m_connectionName)
-        .registerObject(path, request, QDBusConnection::ExportAdaptors);
+    m_thread.connection().registerObject(path, request, QDBusConnection::ExportAdaptors);
     // After the call's own reply, as a portal that has to ask the desktop answers. The object
     // stays: the bus finds the path of a signal's sender when it sends it, later.
     QTimer::singleShot(0, request,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BusServiceThread.h"
+
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QList>
@@ -7,7 +9,6 @@
 #include <QObject>
 #include <QPair>
 #include <QStringList>
-#include <QThread>
 #include <QVariantMap>
 #include <vector>
 
@@ -108,7 +109,7 @@ signals:
     void ShortcutsChanged(const QDBusObjectPath &session, const PortalShortcuts &shortcuts);
 
 private:
-    void serve(const QString &address);
+    void serve(QDBusConnection &bus);
     // The Request object of one call, answered once the call has returned.
     QDBusObjectPath answerLater(const QVariantMap &options, uint response, QVariantMap results);
     QString caller() const;
@@ -116,8 +117,7 @@ private:
     void registerApp(const QString &appId);
 
     Options m_options;
-    QThread m_thread;
-    QString m_connectionName;
+    BusServiceThread m_thread{this, QStringLiteral("fake-portal-")};
     mutable QMutex m_mutex;
     bool m_serving = false;
     QStringList m_sessions;

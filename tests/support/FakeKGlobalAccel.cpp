@@ -39,35 +39,21 @@ signals:
 } // namespace
 
 FakeKGlobalAccel::FakeKGlobalAccel(const QString &address)
-    : m_connectionName(QStringLiteral("fake-kglobalaccel-%1").arg(quintptr(this)))
 {
-    m_thread.start();
-    moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        this, [this, address] { serve(address); }, Qt::BlockingQueuedConnection);
+    m_thread.start(address, [this](QDBusConnection &bus) { serve(bus); });
 }
 
 FakeKGlobalAccel::~FakeKGlobalAccel()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            QDBusConnection::disconnectFromBus(m_connectionName);
-            qDeleteAll(children());
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_thread.stop();
 }
 
-void FakeKGlobalAccel::serve(const QString &address)
+void FakeKGlobalAccel::serve(QDBusConnection &bus)
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(address, m_connectionName);
-    const bool serving =
-        bus.isConnected() &&
-        bus.registerObject(QStringLiteral("/kglobalaccel"), this,
-                           QDBusConnection::ExportAllSlots) &&
-        bus.registerService(kService);
+    const bool serving = bus.isConnected() &&
+                         bus.registerObject(QStringLiteral("/kglobalaccel"), this,
+                                            QDBusConnection::ExportAllSlots) &&
+                         bus.registerService(kService);
     const QMutexLocker lock(&m_mutex);
     m_serving = serving;
 }
@@ -98,8 +84,7 @@ QDBusObjectPath FakeKGlobalAccel::getComponent(const QString &componentUnique)
     return QDBusObjectPath(componentPath(componentUnique));
 }
 
-QList<int> FakeKGlobalAccel::setShortcut(const QStringList &actionId, const QList<int> &keys,
-                                         uint)
+QList<int> FakeKGlobalAccel::setShortcut(const QStringList &actionId, const QList<int> &keys, uint)
 {
     {
         const QMutexLocker lock(&m_mutex);
@@ -109,8 +94,8 @@ QList<int> FakeKGlobalAccel::setShortcut(const QStringList &actionId, const QLis
     setDelayedReply(true);
     connection().send(message().createReply(QVariant::fromValue(keys)));
     if (m_component && actionId.size() >= 2)
-        emit m_component->findChild<ComponentAdaptor *>()->globalShortcutPressed(
-            actionId[0], actionId[1], 0);
+        emit m_component->findChild<ComponentAdaptor *>()->globalShortcutPressed(actionId[0],
+                                                                                 actionId[1], 0);
     return {};
 }
 

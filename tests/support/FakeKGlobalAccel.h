@@ -1,12 +1,13 @@
 #pragma once
 
+#include "BusServiceThread.h"
+
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
-#include <QThread>
 
 namespace lumeno::test {
 
@@ -36,10 +37,9 @@ public slots:
     bool unregister(const QString &componentUnique, const QString &shortcutUnique);
 
 private:
-    void serve(const QString &address);
+    void serve(QDBusConnection &bus);
 
-    QThread m_thread;
-    QString m_connectionName;
+    BusServiceThread m_thread{this, QStringLiteral("fake-kglobalaccel-")};
     QObject *m_component = nullptr;
     mutable QMutex m_mutex;
     bool m_serving = false;
