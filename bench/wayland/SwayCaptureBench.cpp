@@ -83,7 +83,6 @@ private:
     std::uint32_t m_veil;
     ScreencopyWatch m_watch;
     BusTimeline m_bus;
-    PortalRoundTrip m_portal;
     bool m_captureUnderWay = false;
     QString m_self = QDBusConnection::sessionBus().baseService();
 
@@ -159,11 +158,11 @@ bool SwayBench::captureRoad(QString &why)
 
 void SwayBench::printTimeline(Clock::time_point start, const ScreencopyWatch::Sighting &sighting)
 {
-    RoundTimeline timeline(start, QStringLiteral("lumeno-ocr --capture started"),
-                           m_bus.messages());
+    RoundTimeline timeline(start, QStringLiteral("lumeno-ocr --capture started"), m_bus.messages());
     timeline.add(sighting.armed, QStringLiteral("frames watched from here"));
     for (size_t i = 0; i < sighting.shown.size(); ++i) {
-        timeline.add(sighting.before[i], QStringLiteral("output %1: last frame without").arg(i + 1));
+        timeline.add(sighting.before[i],
+                     QStringLiteral("output %1: last frame without").arg(i + 1));
         timeline.add(sighting.shown[i],
                      QStringLiteral("output %1: first frame with the overlay").arg(i + 1));
     }
@@ -188,8 +187,9 @@ double SwayBench::layoutCovered()
 
 bool SwayBench::cancelCapture(QString &why)
 {
-    const bool ended = m_tray.cancelCapture(
-        [] { QProcess::execute(QStringLiteral("wtype"), {"-s", "400", "-k", "Escape"}); });
+    const bool ended = m_tray.cancelCapture([] {
+        QProcess::execute(QStringLiteral("wtype"), {"-s", "400", "-k", "Escape"});
+    });
     if (!ended) {
         why = QStringLiteral("Escape did not end the capture");
         return false;
@@ -203,7 +203,7 @@ bool SwayBench::cancelCapture(QString &why)
 
 bool SwayBench::baselineRoad(QString &why)
 {
-    m_portalTimes = m_portal.take(10s);
+    m_portalTimes = PortalRoundTrip::take(10s);
     why = m_portalTimes.why;
     return m_portalTimes.ok;
 }
@@ -237,8 +237,8 @@ void SwayBench::report()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SwayBench bench(BenchOptions::parse(
-        QCoreApplication::arguments(),
-        qEnvironmentVariable("LUMENO_WAYLAND_BIN") + QStringLiteral("/lumeno-ocr")));
+    SwayBench bench(BenchOptions::parse(QCoreApplication::arguments(),
+                                        qEnvironmentVariable("LUMENO_WAYLAND_BIN") +
+                                            QStringLiteral("/lumeno-ocr")));
     return bench.run(QStringLiteral("bench_sway_capture"));
 }
