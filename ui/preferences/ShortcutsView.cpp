@@ -31,15 +31,13 @@ QString storedOrDefaultShortcut(const UserDefaults &defaults)
     return load(defaults, Setting<QString>{Settings::hotKey.key, QStringLiteral("\u2303\u2318E")});
 }
 
-// The registration a press would make: a key outside the table is registered as the E key.
+// The registration a press would make, its modifiers read back from the signs the shortcut's
+// text gets: a key outside the table is registered as the E key.
 bool wouldTakeTyping(const KeyPress &press)
 {
-    quint32 modifiers = 0;
-    for (const ModifierSign &modifier : kModifierSigns)
-        if (press.modifierFlags & modifier.eventFlag)
-            modifiers |= modifier.carbonMask;
-    return GlobalHotKey::takesTyping(press.key ? press.key->code : kKeyCodeWithoutCharacters,
-                                     modifiers);
+    return GlobalHotKey::takesTyping(
+        press.key ? press.key->code : kKeyCodeWithoutCharacters,
+        carbonModifiersFromShortcut(modifierSignsFromEventFlags(press.modifierFlags)));
 }
 
 } // namespace
